@@ -7,11 +7,13 @@
 #include <atspi/atspi.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -23,6 +25,8 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
 using tovrin::DictationDesktop::waitFor;
@@ -120,7 +124,8 @@ protected:
     void onHomeRow(const std::string& name) const {
         ASSERT_TRUE(pressUntil("Tab", [](const Heard& stop) {
             return stop.role == "list item" && (stop.name == "Weekly sync" || stop.name == "Budget call" ||
-                                                stop.name == "Hiring plan" || stop.name == "Office move");
+                                                stop.name == "Hiring plan" || stop.name == "Office move" ||
+                                                stop.name == "Morning standup");
         }))
             << "the list by Tab: " << where();
         ASSERT_TRUE(pressUntil("Up", "list item", "Weekly sync")) << where();
@@ -189,6 +194,61 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, aSearchFromARecordingOpenedByReturnKee
         key("Escape");
         key("Escape");
         ASSERT_TRUE(waitFor([] { return listed("Weekly sync"); }, 10s)) << describeDesktop();
+    }
+}
+
+// The same in the team's lists: a teammate's recording opened by Return from Team or from
+// Shared with me, then Ctrl+F, and the word typed finds its recording in that list.
+TEST_F(RecordingsKeyboardLandingEndToEnd, aSearchFromATeamRecordingOpenedByReturnKeepsWhatIsTyped) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
+        return teamCommand(on,
+                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                            S3rverProcess::accessKey, "--name", name},
+                           std::string(S3rverProcess::secretKey) + "\n");
+    };
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    for (const auto& [title, ago] : {std::pair{"Pricing questions", 2h}, std::pair{"Roadmap review", 3h}}) {
+        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, RecordingInfo::Kind::screen);
+        shared.title = title;
+        shared.duration = 95;
+        theirs.save(shared);
+        std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
+        const auto uploaded = teamCommand(teammate, {"share", shared.id});
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+    }
+    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    for (const std::string place : {"Team", "Shared with me"}) {
+        SCOPED_TRACE(place);
+        ASSERT_TRUE(pressUntil("Tab", [](const Heard& stop) {
+            return stop.role == "list item" && (stop.name == "Home" || stop.name == "Team" || stop.name == "Shared with me");
+        })) << where();
+        ASSERT_TRUE(pressUntil("Up", "list item", "Home")) << where();
+        ASSERT_TRUE(pressUntil("Down", "list item", place)) << where();
+        key("Return");
+        ASSERT_TRUE(pressUntil("Tab", "list item", "Pricing questions")) << "the list by Tab: " << where();
+        key("Down");
+        ASSERT_TRUE(at("list item", "Roadmap review")) << where();
+        key("Return");
+        ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
+        key("ctrl+f");
+        ASSERT_TRUE(waitFor([] { return at(inTheSearchField); }, 10s)) << "the search field opens on " << where();
+        for (const char* letter : {"p", "r", "i", "c"}) key(letter);
+        EXPECT_TRUE(at(inTheSearchField)) << "the keyboard stays in the field, not on " << where();
+        EXPECT_EQ(searchText(), "pric");
+        EXPECT_TRUE(waitFor([] { return !listed("Roadmap review") && listed("Pricing questions"); }, 10s))
+            << "the word finds its recording\n" << describeDesktop();
+        key("Escape");
+        key("Escape");
+        ASSERT_TRUE(waitFor([] { return listed("Roadmap review"); }, 10s)) << describeDesktop();
     }
 }
 
@@ -267,6 +327,18 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
              ASSERT_TRUE(waitFor([] { return !listed("Budget call"); }, 15s)) << "the recording goes to the Trash";
          },
          named("list item", "Hiring plan"), "the neighbouring row of the list"},
+        {"Move to Trash from a row's menu",
+         [this] {
+             ASSERT_NO_FATAL_FAILURE(onHomeRow("Office move"));
+             key("Menu");
+             key("Up"); // the menu's last item
+             key("Return");
+             ASSERT_TRUE(waitFor([] { return at("push button", "Cancel"); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Move to Trash")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([] { return !listed("Office move"); }, 15s)) << "the recording goes to the Trash";
+         },
+         named("list item", "Buy milk on the way home"), "the row after it"},
         {"Back from a voice note opened from My dictations",
          [this, heardAsRow] {
              ASSERT_TRUE(pressUntil("Tab", [](const Heard& stop) {
