@@ -296,6 +296,8 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
          "the search field, emptied"},
         {"a second Escape in the emptied field", [this] { key("Escape"); }, named("push button", "Search"),
          "the sidebar's Search, which opens it again"},
+        {"Return on the sidebar's Search", [this] { key("Return"); }, inTheSearchField, "the search field"},
+        {"Escape in the empty field", [this] { key("Escape"); }, named("push button", "Search"), "the sidebar's Search"},
         {"the recordings window closed and shown again, with a new recording",
          [this] {
              ASSERT_NO_FATAL_FAILURE(onHomeRow("Hiring plan"));
