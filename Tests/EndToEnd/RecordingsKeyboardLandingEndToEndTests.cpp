@@ -143,6 +143,13 @@ protected:
         return text;
     }
 
+    // Whether any object on the desktop has a name holding `part`.
+    static bool shows(const std::string& part) {
+        AtspiAccessible* found = findNameHolding(part);
+        if (found) g_object_unref(found);
+        return found != nullptr;
+    }
+
     static bool listed(const std::string& row) {
         AtspiAccessible* found = findOnDesktop(ATSPI_ROLE_LIST_ITEM, row);
         if (found) g_object_unref(found);
@@ -357,6 +364,21 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
              key("ctrl+bracketleft");
          },
          heardAsRow("Voice note of ", "Buy milk on the way home"), "its row"},
+        {"Move to Trash on a voice note opened from My dictations",
+         [this] {
+             key("Return");
+             ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             key("space");
+             key("Up"); // the menu's last item
+             key("Return");
+             ASSERT_TRUE(waitFor([] { return at("push button", "Cancel"); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Move to Trash")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([] { return !shows("Buy milk on the way home"); }, 15s))
+                 << "the voice note goes to the Trash\n" << describeDesktop();
+         },
+         heardAsRow("Dictation of ", "Remind Ana about the venue"), "the row left in the list"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.action);

@@ -208,7 +208,9 @@ void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {
         if (!spot.keyboard) return;
         LaterFocus asked;
         QTimer::singleShot(0, dictations, [dictations, asked, id = spot.row.id] {
-            if (!asked.overtaken()) dictations->list()->takeKeyboardAt(id);
+            if (asked.overtaken() || dictations->list()->takeKeyboardAt(id)) return;
+            // The note went to the Trash from its page: the keyboard stays in the list.
+            if (QWidget* rows = dictations->list()->list()) rows->setFocus(Qt::OtherFocusReason);
         });
         return;
     }
