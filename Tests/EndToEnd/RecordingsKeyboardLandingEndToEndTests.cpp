@@ -22,7 +22,9 @@
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "EndToEnd/X11Windows.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/S3rverProcess.hpp"
@@ -160,7 +162,10 @@ protected:
     std::unique_ptr<BackgroundProcess> m_daemon;
 };
 
-bool inTheSearchField(const Heard& stop) { return stop.role == "text" && stop.name == "Search"; }
+// The names as the window says them in the test's interface language.
+std::string text(const char* english) { return localized(english); }
+
+bool inTheSearchField(const Heard& stop) { return stop.role == "text" && stop.name == text("Search"); }
 
 // A recording opened from its row by Return has the keyboard on its Back; Ctrl+F there, or the
 // sidebar's Search pressed with Return or Space, opens the home's search with the keyboard in
@@ -259,8 +264,24 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, aSearchFromATeamRecordingOpenedByRetur
     }
 }
 
+// The walk below in each language of the interface, the names heard in it.
+class RecordingsKeyboardLandingInEachLanguage : public RecordingsKeyboardLandingEndToEnd,
+                                                public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        RecordingsKeyboardLandingEndToEnd::SetUp();
+        environment["LANGUAGE"] = GetParam();
+        environment["LANG"] = GetParam();
+        useInterfaceLanguage(std::string(GetParam()).substr(0, 2));
+    }
+    void TearDown() override {
+        RecordingsKeyboardLandingEndToEnd::TearDown();
+        useInterfaceLanguage("en");
+    }
+};
+
 // Each action by keyboard, and where the keyboard is after it, as a screen reader names it.
-TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePersonWasGoing) {
+TEST_P(RecordingsKeyboardLandingInEachLanguage, afterEachActionTheKeyboardIsWhereThePersonWasGoing) {
     addRecordings();
     add("2024-12-31 10.00.00", RecordingInfo::Kind::voiceNote, "Buy milk on the way home", 98h,
         "# Transcript\n\nBuy milk on the way home\n");
@@ -277,9 +298,9 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
     ASSERT_TRUE(history.save({mail}));
     ASSERT_NO_FATAL_FAILURE(start());
 
-    const auto heardAsRow = [](const std::string& start, const std::string& text) {
-        return [start, text](const Heard& stop) {
-            return stop.role == "list item" && stop.name.rfind(start, 0) == 0 && stop.name.find(text) != std::string::npos;
+    const auto heardAsRow = [](const std::string& start, const std::string& words) {
+        return [start, words](const Heard& stop) {
+            return stop.role == "list item" && stop.name.rfind(start, 0) == 0 && stop.name.find(words) != std::string::npos;
         };
     };
     const auto named = [](const std::string& role, const std::string& name) {
@@ -301,37 +322,37 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
          },
          [](const Heard& stop) { return inTheSearchField(stop) && searchText().empty() && listed("Weekly sync"); },
          "the search field, emptied"},
-        {"a second Escape in the emptied field", [this] { key("Escape"); }, named("push button", "Search"),
+        {"a second Escape in the emptied field", [this] { key("Escape"); }, named("push button", text("Search")),
          "the sidebar's Search, which opens it again"},
         {"Return on the sidebar's Search", [this] { key("Return"); }, inTheSearchField, "the search field"},
-        {"Escape in the empty field", [this] { key("Escape"); }, named("push button", "Search"), "the sidebar's Search"},
+        {"Escape in the empty field", [this] { key("Escape"); }, named("push button", text("Search")), "the sidebar's Search"},
         {"the recordings window closed and shown again, with a new recording",
          [this] {
              ASSERT_NO_FATAL_FAILURE(onHomeRow("Hiring plan"));
-             const unsigned long window = mappedWindowTitled("Recordings");
+             const unsigned long window = mappedWindowTitled(text("Recordings"));
              ASSERT_NE(window, 0u) << ::testing::PrintToString(mappedWindowTitles());
              xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
              ASSERT_FALSE(xcb_connection_has_error(connection));
              closeByWindowManager(connection, static_cast<xcb_window_t>(window));
              xcb_disconnect(connection);
-             ASSERT_TRUE(waitForWindowTitled("Recordings", false, 10s));
+             ASSERT_TRUE(waitForWindowTitled(text("Recordings"), false, 10s));
              // A recording finished while the window was away: the list comes back with it.
              add("2025-01-05 10.00.00", RecordingInfo::Kind::screen, "Morning standup", 0h);
              ASSERT_NO_FATAL_FAILURE(showWindow());
-             ASSERT_TRUE(waitForWindowTitled("Recordings", true, 10s));
+             ASSERT_TRUE(waitForWindowTitled(text("Recordings"), true, 10s));
          },
          named("list item", "Hiring plan"), "the row it was on"},
         {"Move to Trash on a recording opened from the list",
          [this] {
              ASSERT_NO_FATAL_FAILURE(onHomeRow("Budget call"));
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Back to Home")); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", text("More"))) << where();
              key("space");
              key("Up"); // the menu's last item
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Cancel"); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", "Move to Trash")) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Cancel")); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", text("Move to Trash"))) << where();
              key("space");
              ASSERT_TRUE(waitFor([] { return !listed("Budget call"); }, 15s)) << "the recording goes to the Trash";
          },
@@ -342,8 +363,8 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
              key("Menu");
              key("Up"); // the menu's last item
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Cancel"); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", "Move to Trash")) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Cancel")); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", text("Move to Trash"))) << where();
              key("space");
              ASSERT_TRUE(waitFor([] { return !listed("Office move"); }, 15s)) << "the recording goes to the Trash";
          },
@@ -351,34 +372,34 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
         {"Back from a voice note opened from My dictations",
          [this, heardAsRow] {
              ASSERT_TRUE(pressUntil("Tab", [](const Heard& stop) {
-                 return stop.role == "list item" && (stop.name == "Home" || stop.name == "My dictations");
+                 return stop.role == "list item" && (stop.name == text("Home") || stop.name == text("My dictations"));
              })) << where();
-             ASSERT_TRUE(pressUntil("Down", "list item", "My dictations")) << where();
+             ASSERT_TRUE(pressUntil("Down", "list item", text("My dictations"))) << where();
              key("Return");
-             ASSERT_TRUE(pressUntil("Tab", heardAsRow("Dictation of ", "Remind Ana about the venue")))
+             ASSERT_TRUE(pressUntil("Tab", heardAsRow(localizedFormat("Dictation of %@", {""}), "Remind Ana about the venue")))
                  << "a dictation's row says it is one: " << where();
-             ASSERT_TRUE(pressUntil("Down", heardAsRow("Voice note of ", "Buy milk on the way home")))
+             ASSERT_TRUE(pressUntil("Down", heardAsRow(localizedFormat("Voice note of %@", {""}), "Buy milk on the way home")))
                  << "a voice note's row says it is one: " << where();
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Back to Home")); }, 10s)) << where();
              key("ctrl+bracketleft");
          },
-         heardAsRow("Voice note of ", "Buy milk on the way home"), "its row"},
+         heardAsRow(localizedFormat("Voice note of %@", {""}), "Buy milk on the way home"), "its row"},
         {"Move to Trash on a voice note opened from My dictations",
          [this] {
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Back to Home")); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", text("More"))) << where();
              key("space");
              key("Up"); // the menu's last item
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", "Cancel"); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", "Move to Trash")) << where();
+             ASSERT_TRUE(waitFor([] { return at("push button", text("Cancel")); }, 10s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "push button", text("Move to Trash"))) << where();
              key("space");
              ASSERT_TRUE(waitFor([] { return !shows("Buy milk on the way home"); }, 15s))
                  << "the voice note goes to the Trash\n" << describeDesktop();
          },
-         heardAsRow("Dictation of ", "Remind Ana about the venue"), "the row left in the list"},
+         heardAsRow(localizedFormat("Dictation of %@", {""}), "Remind Ana about the venue"), "the row left in the list"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.action);
@@ -388,6 +409,11 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, afterEachActionTheKeyboardIsWhereThePe
             << m_daemon->error();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, RecordingsKeyboardLandingInEachLanguage, ::testing::Values("en_US.UTF-8", "es_ES.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 2) == "es" ? "Spanish" : "English";
+                         });
 
 } // namespace
 } // namespace tovrin
