@@ -212,13 +212,13 @@ TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
         std::string name, copy, play;
         bool returnOpens, spacePlays;
     } cases[] = {
-        {"a pasted dictation with audio", pasted, "1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+        {"a pasted dictation with audio", pasted, "Dictation of 1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
          "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, true},
-        {"a dictation without audio", silent, "1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+        {"a dictation without audio", silent, "Dictation of 1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
          "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, false},
-        {"a password field's", secret, "1:05\u202FPM on Tue, Mar 3, Password field", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+        {"a password field's", secret, "Dictation of 1:05\u202FPM on Tue, Mar 3, Password field", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
          "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, true},
-        {"a listed voice note", note, "1:05\u202FPM on Tue, Mar 3, remember the milk", "Copy voice note of 1:05\u202FPM on Tue, Mar 3",
+        {"a listed voice note", note, "Voice note of 1:05\u202FPM on Tue, Mar 3, remember the milk", "Copy voice note of 1:05\u202FPM on Tue, Mar 3",
          "Play voice note of 1:05\u202FPM on Tue, Mar 3", true, true},
     };
     for (const auto& each : cases) {
@@ -262,7 +262,8 @@ TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
 
     useInterfaceLanguage("es");
     EXPECT_EQ(row(pasted)->copyAccessibleName(), "Copiar el dictado de las 13:05 del mar, 3 mar");
-    EXPECT_EQ(row(secret)->accessibleName(), "13:05 del mar, 3 mar, Campo de contraseña");
+    EXPECT_EQ(row(secret)->accessibleName(), "Dictado de las 13:05 del mar, 3 mar, Campo de contraseña");
+    EXPECT_EQ(row(note)->accessibleName(), "Nota de voz de las 13:05 del mar, 3 mar, remember the milk");
     useInterfaceLanguage("en");
 
     // The same time a day later is another row, heard as another one.

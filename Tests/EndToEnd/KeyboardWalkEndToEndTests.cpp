@@ -167,7 +167,10 @@ TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWi
                       }))
         << "the rows are reached by Tab; reached:\n"
         << listed(stops);
-    const std::string moment = focusedOnDesktop()->name.substr(0, focusedOnDesktop()->name.find(", Remind"));
+    const std::string heard = focusedOnDesktop()->name;
+    const std::string kind = "Dictation of ";
+    ASSERT_EQ(heard.rfind(kind, 0), 0u) << "the row says it is a dictation: " << heard;
+    const std::string moment = heard.substr(kind.size(), heard.find(", Remind") - kind.size());
     typeKeys("Down");
     const auto moved = focusedOnDesktop();
     ASSERT_TRUE(moved);

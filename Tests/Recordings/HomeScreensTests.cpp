@@ -254,6 +254,9 @@ TEST(HomeScreensListReturn, backFromARecordingGivesTheListItsRowAndTheKeyboardAg
          {{Screen::home, Screen::detail, call, true, std::nullopt},
           {Screen::detail, Screen::ask, std::nullopt, false, std::nullopt},
           {Screen::ask, Screen::home, std::nullopt, false, std::nullopt}}},
+        {"a voice note opened from My dictations by keyboard and back",
+         {{Screen::dictations, Screen::voiceNote, call, true, std::nullopt},
+          {Screen::voiceNote, Screen::dictations, std::nullopt, false, Spot{Screen::dictations, call, true}}}},
         {"a recording opened from neither list",
          {{Screen::ask, Screen::detail, call, false, std::nullopt},
           {Screen::detail, Screen::home, std::nullopt, false, std::nullopt}}},
@@ -267,6 +270,40 @@ TEST(HomeScreensListReturn, backFromARecordingGivesTheListItsRowAndTheKeyboardAg
             EXPECT_EQ(back.change(step.from, step.to, step.opened, step.keyboard), step.given);
         }
     }
+}
+
+// A recording moved to the Trash from its page, or from its row, leaves the keyboard to the row
+// that took its place: the next one, or the one before when it was the last.
+TEST(HomeScreensListReturn, theRowsBesideTheOpenedOneTakeItsPlaceOnceItIsGone) {
+    const auto one = OpenRecording::mine("one");
+    const auto two = OpenRecording::mine("two");
+    const auto three = OpenRecording::mine("three");
+    const std::vector<OpenRecording> shown{one, two, three};
+    HomeScreens::ListReturn back;
+    EXPECT_EQ(back.change(Screen::home, Screen::detail, two, true, shown), std::nullopt);
+    const auto given = back.change(Screen::detail, Screen::home, std::nullopt, false);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->neighbours, (std::vector<OpenRecording>{three, one}));
+
+    const struct {
+        const char* name;
+        std::vector<OpenRecording> listed;
+        OpenRecording row;
+        std::optional<OpenRecording> landing;
+    } cases[] = {
+        {"the row still listed", shown, two, two},
+        {"the row gone: the next one", {one, three}, two, three},
+        {"the last row gone: the one before", {one, two}, three, two},
+        {"the first row gone", {two, three}, one, two},
+        {"the row and its neighbours gone", {OpenRecording::mine("other")}, two, std::nullopt},
+        {"a row that was not shown", {one, three}, OpenRecording::mine("unknown"), std::nullopt},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(HomeScreens::landingRow(each.listed, each.row, HomeScreens::neighboursOf(shown, each.row)),
+                  each.landing);
+    }
+    EXPECT_TRUE(HomeScreens::neighboursOf({one}, one).empty()) << "a list of one row";
 }
 
 } // namespace

@@ -488,14 +488,14 @@ TEST_F(DictationsViews, theRowsAreOneKeyboardStopWithACurrentRowAndItsButtons) {
         std::size_t row;
         QString name;
     } moves[] = {
-        {Qt::Key_Down, 1, "11:42\u202FAM on Tue, Mar 3, " + QString::fromStdString(sampleEntries()[1].text)},
-        {Qt::Key_Down, 2, "9:03\u202FAM on Tue, Mar 3, Password field"},
-        {Qt::Key_End, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_Down, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_Home, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
-        {Qt::Key_Up, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
-        {Qt::Key_PageDown, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_PageUp, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_Down, 1, "Voice note of 11:42\u202FAM on Tue, Mar 3, " + QString::fromStdString(sampleEntries()[1].text)},
+        {Qt::Key_Down, 2, "Dictation of 9:03\u202FAM on Tue, Mar 3, Password field"},
+        {Qt::Key_End, 3, "Dictation of 5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Down, 3, "Dictation of 5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Home, 0, "Dictation of 2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_Up, 0, "Dictation of 2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_PageDown, 3, "Dictation of 5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_PageUp, 0, "Dictation of 2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
     };
     for (const auto& move : moves) {
         press(list, move.key);

@@ -737,11 +737,17 @@ TEST_F(RecordingsHomeViews, theSearchFieldEditsTheModelsSearch) {
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(field, &escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(model.search, "");
+    EXPECT_TRUE(model.searching) << "the first Escape empties the field";
+    ASSERT_EQ(bar.searchField() ? bar.searchField()->field() : nullptr, field);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField()));
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &again);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(model.searching);
-    EXPECT_FALSE(bar.searchField()) << "Escape closes the search";
-    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(bar.searchField()) << "Escape in the empty field closes the search";
+    EXPECT_EQ(changes, 4);
 }
 
 class RecordingsRootTest : public HomeViewFixture {

@@ -80,11 +80,6 @@ std::optional<std::string> DictationRowModel::expandTitle() const {
     return std::nullopt;
 }
 
-std::string DictationRowModel::accessibleName() const {
-    const std::string shown = m_entry.reason == SaveReason::secureField ? localized("Password field") : text();
-    return moment() + ", " + shown;
-}
-
 namespace {
 
 // The name of a row's button, by the kind of the row: "Copy dictation of 10:42 on Tue, Mar 4".
@@ -94,6 +89,12 @@ std::string buttonName(bool voiceNote, std::string_view dictationKey, std::strin
 }
 
 } // namespace
+
+std::string DictationRowModel::accessibleName() const {
+    const std::string shown = m_entry.reason == SaveReason::secureField ? localized("Password field") : text();
+    // The kind first: a dictation is copied by Return, a voice note opens its page.
+    return buttonName(isVoiceNote(), "Dictation of %@", "Voice note of %@", moment()) + ", " + shown;
+}
 
 std::string DictationRowModel::copyAccessibleName() const {
     return buttonName(isVoiceNote(), "Copy dictation of %@", "Copy voice note of %@", moment());

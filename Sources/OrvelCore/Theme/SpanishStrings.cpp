@@ -119,6 +119,8 @@ std::string_view spanishStringsFile() {
 "Show less" = "Mostrar menos";
 "Copied" = "Copiado";
 "Password field" = "Campo de contraseña";
+"Dictation of %@" = "Dictado de las %@";
+"Voice note of %@" = "Nota de voz de las %@";
 "Copy dictation of %@" = "Copiar el dictado de las %@";
 "Copy voice note of %@" = "Copiar la nota de voz de las %@";
 "Play dictation of %@" = "Reproducir el dictado de las %@";

@@ -85,6 +85,7 @@ void DictationsView::build() {
     const auto formerRow = m_cursor.current();
     m_dayHeaders.clear();
     m_places.clear();
+    m_voiceNotes.clear();
     m_made.clear();
     auto* column = new PageStack(nullptr);
     m_content = column;
@@ -153,7 +154,10 @@ void DictationsView::build() {
                 const std::size_t place = listing->days[dayIndex].entries[row];
                 return DictationRowView::estimatedHeight(listing->entries[place], listing->characters[place], width);
             });
-        for (std::size_t row = 0; row < day.entries.size(); ++row) m_places.emplace_back(run, row);
+        for (std::size_t row = 0; row < day.entries.size(); ++row) {
+            m_places.emplace_back(run, row);
+            m_voiceNotes.push_back(listing->entries.entries()[day.entries[row]].noteID);
+        }
     }
     m_cursor.setCount(m_places.size());
     m_cursor.setCurrent(formerRow && *formerRow < m_places.size() ? *formerRow : 0);
@@ -190,6 +194,16 @@ std::vector<DictationRowView*> DictationsView::rows() const {
 
 
 QWidget* DictationsView::list() const { return m_content; }
+
+bool DictationsView::takeKeyboardAt(const std::string& voiceNoteID) {
+    const auto at = std::find(m_voiceNotes.begin(), m_voiceNotes.end(), std::optional(voiceNoteID));
+    if (at == m_voiceNotes.end() || !m_content) return false;
+    const auto index = static_cast<std::size_t>(at - m_voiceNotes.begin());
+    m_cursor.setCurrent(index);
+    m_content->setFocus(Qt::OtherFocusReason);
+    showRow(index);
+    return true;
+}
 
 DictationRowView* DictationsView::rowAt(std::size_t index) const {
     return index < m_made.size() ? static_cast<DictationRowView*>(m_made[index].data()) : nullptr;

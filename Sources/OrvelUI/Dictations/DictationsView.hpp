@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     // The widget that holds the keyboard for the rows; the keyboard's row, none when empty.
     QWidget* list() const;
     std::optional<std::size_t> currentIndex() const { return m_cursor.current(); }
+    // The keyboard on the row of the voice note `voiceNoteID`, current and in view, as Back
+    // from its page brings it; false when no row is that note's.
+    bool takeKeyboardAt(const std::string& voiceNoteID);
     // The row of listed place `index`, made (and scrolled to) now.
     DictationRowView* showRow(std::size_t index);
 
@@ -84,6 +88,7 @@ private:
     // Each listed place's run of the stack and place in it, in the order shown.
     std::vector<std::pair<std::size_t, std::size_t>> m_places;
     std::vector<QPointer<QWidget>> m_made; // by listed place, once made
+    std::vector<std::optional<std::string>> m_voiceNotes; // by listed place: the voice note it opens
     ListCursor m_cursor;
 };
 

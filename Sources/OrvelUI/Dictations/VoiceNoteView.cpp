@@ -123,8 +123,6 @@ VoiceNoteView::VoiceNoteView(std::unique_ptr<VoiceNoteViewModel> model, PlayerFa
     column->addStretch(1);
     layout->addWidget(pageScrollArea(new PageColumn(content, 48, nullptr), this), 1);
 
-    auto* backShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
-    connect(backShortcut, &QShortcut::activated, this, [this] { m_model->back(); });
     auto* copyShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")), this);
     connect(copyShortcut, &QShortcut::activated, this, [this] { m_model->copyText(); });
 

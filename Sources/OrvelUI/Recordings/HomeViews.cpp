@@ -20,6 +20,7 @@
 #include "OrvelUI/Dictations/PageColumn.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
+#include "OrvelUI/Recordings/LaterFocus.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -92,24 +93,47 @@ void wireSearch(ListTopBar& bar, RecordingsModel& model, std::function<HistoryLi
     };
 }
 
-// The row the keyboard is on: the list's current row while the list has the focus, or the row
-// whose part has it. None while the keyboard is elsewhere.
-std::optional<OpenRecording> keyboardRow(const HistoryList* list) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!list || !focused || !(focused == list || list->isAncestorOf(focused))) return std::nullopt;
-    for (QWidget* at = focused; at && at != list; at = at->parentWidget())
-        if (auto* row = qobject_cast<HistoryRow*>(at)) return row->item().id;
-    const auto current = list->currentIndex();
-    if (!current) return std::nullopt;
-    return list->items()[*current].id;
+struct KeyboardRow {
+    OpenRecording row;
+    std::vector<OpenRecording> neighbours; // as the list showed them, the next one first
+};
+
+std::vector<OpenRecording> rowsOf(const HistoryList* list) {
+    std::vector<OpenRecording> rows;
+    if (list)
+        for (const auto& item : list->items()) rows.push_back(item.id);
+    return rows;
 }
 
-// The keyboard back on `row` of a list made again, when it was on that row before.
-void giveKeyboardBack(HistoryList* list, const std::optional<OpenRecording>& row) {
+// The row the keyboard is on, with the rows beside it: the list's current row while the list
+// has the focus, or the row whose part has it. The window's own focus counts while the window
+// is hidden or behind another, so that it comes back on that row. None while the keyboard is
+// elsewhere.
+std::optional<KeyboardRow> keyboardRow(const HistoryList* list) {
+    if (!list) return std::nullopt;
+    QWidget* focused = list->window()->focusWidget();
+    if (!focused || !(focused == list || list->isAncestorOf(focused))) return std::nullopt;
+    std::optional<OpenRecording> row;
+    for (QWidget* at = focused; at && at != list && !row; at = at->parentWidget())
+        if (auto* shown = qobject_cast<HistoryRow*>(at)) row = shown->item().id;
+    if (!row) {
+        const auto current = list->currentIndex();
+        if (!current) return std::nullopt;
+        row = list->items()[*current].id;
+    }
+    return KeyboardRow{*row, HomeScreens::neighboursOf(rowsOf(list), *row)};
+}
+
+// The keyboard back on the row of a list made again, or on its neighbour once it is gone
+// (moved to the Trash), when it was on that row before.
+void giveKeyboardBack(HistoryList* list, const std::optional<KeyboardRow>& row) {
     if (!list || !row) return;
-    list->setCurrentItem(*row);
+    const auto landing = HomeScreens::landingRow(rowsOf(list), row->row, row->neighbours);
+    if (landing) list->setCurrentItem(*landing);
     // Once the layout has shown the new list.
-    QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, list, [list, asked = LaterFocus()] {
+        if (!asked.overtaken()) list->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget* placeholderScreen(const std::string& title, QWidget* parent) {
@@ -285,7 +309,7 @@ void HomeView::rebuildSections() {
     m_basis = std::move(basis);
     // The keyboard on the list or one of its rows (a row's Add to Team, its share done) stays
     // on that row of the list made again.
-    const std::optional<OpenRecording> focusedRow = keptList ? std::nullopt : keyboardRow(m_list);
+    const std::optional<KeyboardRow> focusedRow = keptList ? std::nullopt : keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     // The task list outlives a new layout of the home (a first resize to its width does one):
     // made again it would read and parse every recording's notes again.
@@ -389,7 +413,13 @@ QStringList SpaceView::texts() const {
 void SpaceView::refresh() {
     m_topBar->refresh();
     // A list made again twice in one turn still has its row to give back.
-    const std::optional<OpenRecording> focusedRow = m_returning ? m_returning : keyboardRow(m_list);
+    std::optional<OpenRecording> focusedRow = m_returning;
+    std::vector<OpenRecording> besideFocused;
+    if (!focusedRow)
+        if (const auto row = keyboardRow(m_list)) {
+            focusedRow = row->row;
+            besideFocused = row->neighbours;
+        }
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_list = nullptr;
@@ -439,7 +469,8 @@ void SpaceView::refresh() {
     column->addStretch(1);
     m_column->contentChanged();
     KeyboardFocus::arrangeTabOrder(*this);
-    if (focusedRow) returnKeyboard(*focusedRow);
+    if (focusedRow)
+        returnKeyboard(HomeScreens::landingRow(rowsOf(m_list), *focusedRow, besideFocused).value_or(*focusedRow));
 }
 
 void SpaceView::returnKeyboard(const OpenRecording& row) {
@@ -447,9 +478,9 @@ void SpaceView::returnKeyboard(const OpenRecording& row) {
     const bool asked = m_returning.has_value();
     m_returning = row;
     if (asked) return;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, asked = LaterFocus()] {
         const auto returning = std::exchange(m_returning, std::nullopt);
-        if (!m_list || !returning) return;
+        if (!m_list || !returning || asked.overtaken()) return;
         m_list->setCurrentItem(*returning);
         m_list->setFocus(Qt::OtherFocusReason);
     });

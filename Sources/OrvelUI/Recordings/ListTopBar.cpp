@@ -112,8 +112,15 @@ bool SearchField::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_field && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_model.search.clear();
-        m_model.searching = false;
+        // The first Escape empties the field and leaves the keyboard in it, for the next
+        // search; Escape in an empty field closes it.
+        if (!m_field->text().isEmpty() || !m_model.search.empty()) {
+            m_model.search.clear();
+            m_field->clear();
+            m_clear->hide();
+        } else {
+            m_model.searching = false;
+        }
         m_model.changed.emit();
         return true;
     }

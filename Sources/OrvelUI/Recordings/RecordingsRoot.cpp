@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -13,7 +14,10 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
+#include "OrvelUI/Dictations/DictationsView.hpp"
+#include "OrvelUI/Recordings/DictationScreens.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
+#include "OrvelUI/Recordings/LaterFocus.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Recordings/Sidebar.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
@@ -60,7 +64,8 @@ RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue
         key->setContext(Qt::WindowShortcut);
         connect(key, &QShortcut::activated, this, std::move(action));
     };
-    shortcut("Ctrl+F", [this] { m_model.startSearch(); });
+    shortcut("Ctrl+F", [this] { startSearch(); });
+    m_sidebar->onSearch = [this] { startSearch(); };
     shortcut("Ctrl+L", [this] {
         ++m_model.askFocus;
         m_model.changed.emit();
@@ -89,14 +94,28 @@ void RecordingsRoot::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(Sidebar::sidebarWidth, 0, 1, height()), themeColor(Theme::hairline));
 }
 
+void RecordingsRoot::startSearch() {
+    // The search field the person asked for keeps the keyboard: the row a recording's page
+    // gives way to is the list's current one, without taking the keyboard from the field.
+    m_searchAsked = true;
+    m_model.startSearch();
+    m_searchAsked = false;
+}
+
 void RecordingsRoot::refresh() {
     m_sidebar->refresh();
     const auto before = m_shown;
-    const auto back = showScreen();
+    // Escape in an emptied search field closes the search: the keyboard goes to the sidebar's
+    // Search, which opens it again, rather than on to whatever follows the field.
+    const bool leavesSearch = m_searching && !m_model.searching && searchFieldHasKeyboard();
+    m_searching = m_model.searching;
+    auto back = showScreen();
     // Screens and their sections are made again as the model changes: Tab still goes from the
     // sidebar down the page in the order shown.
     KeyboardFocus::arrangeTabOrder(*this);
+    if (back && m_searchAsked) back->keyboard = false;
     if (back) giveBack(*back);
+    if (leavesSearch) m_sidebar->searchButton()->setFocus(Qt::OtherFocusReason);
     const bool page = m_screen == HomeScreens::Screen::detail || m_screen == HomeScreens::Screen::voiceNote;
     if (page && before != m_shown) enterPage();
     refreshTeamIfNeeded();
@@ -131,8 +150,10 @@ std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
     }
     std::optional<HomeScreens::ListReturn::Spot> back;
     if (m_current) {
-        const HistoryList* list = visibleList();
-        back = m_listReturn.change(m_screen, screen, m_model.opened, list && list->hasFocus());
+        std::vector<OpenRecording> rows;
+        if (const HistoryList* list = visibleList())
+            for (const auto& item : list->items()) rows.push_back(item.id);
+        back = m_listReturn.change(m_screen, screen, m_model.opened, listHasKeyboard(), rows);
     }
     m_shown = shown;
     m_screen = screen;
@@ -183,23 +204,45 @@ std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
 }
 
 void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {
+    if (auto* dictations = dynamic_cast<DictationsScreen*>(m_current)) {
+        if (!spot.keyboard) return;
+        LaterFocus asked;
+        QTimer::singleShot(0, dictations, [dictations, asked, id = spot.row.id] {
+            if (asked.overtaken() || dictations->list()->takeKeyboardAt(id)) return;
+            // The note went to the Trash from its page: the keyboard stays in the list.
+            if (QWidget* rows = dictations->list()->list()) rows->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
+    HistoryList* list = visibleList();
+    std::vector<OpenRecording> listed;
+    if (list)
+        for (const auto& item : list->items()) listed.push_back(item.id);
+    const auto landing = HomeScreens::landingRow(listed, spot.row, spot.neighbours);
+    // The recording went to the Trash with its page, which had the keyboard: the keyboard
+    // goes on to the row that took its place.
+    const bool gone = landing && *landing != spot.row;
+    const OpenRecording row = landing.value_or(spot.row);
     // A space's list is made again as the team's list is fetched again behind it: the space
     // keeps the row for whichever list it shows then.
-    if (auto* space = dynamic_cast<SpaceView*>(m_current); space && spot.keyboard) return space->returnKeyboard(spot.row);
-    HistoryList* list = visibleList();
+    if (auto* space = dynamic_cast<SpaceView*>(m_current); space && (spot.keyboard || gone))
+        return space->returnKeyboard(row);
     if (!list) return;
-    list->setCurrentItem(spot.row);
-    if (!spot.keyboard) return;
+    list->setCurrentItem(row);
+    if (!spot.keyboard && !gone) return;
     // Once the list is laid out, so that its current row scrolls to where it is.
-    QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+    LaterFocus asked;
+    QTimer::singleShot(0, list, [list, asked] {
+        if (!asked.overtaken()) list->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void RecordingsRoot::enterPage() {
     // Once the page is laid out and its order set: the keyboard would otherwise stay where the
     // opening left it (the sidebar's search, a row that is gone), with the page's way back
     // several stops away.
-    QTimer::singleShot(0, m_current, [page = QPointer<QWidget>(m_current)] {
-        if (!page) return;
+    QTimer::singleShot(0, m_current, [page = QPointer<QWidget>(m_current), asked = LaterFocus()] {
+        if (!page || asked.overtaken()) return;
         QWidget* start = page->window();
         for (QWidget* stop = start->nextInFocusChain(); stop && stop != start; stop = stop->nextInFocusChain()) {
             if (!page->isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus)) continue;
@@ -208,6 +251,24 @@ void RecordingsRoot::enterPage() {
             return;
         }
     });
+}
+
+bool RecordingsRoot::listHasKeyboard() const {
+    if (const HistoryList* list = visibleList()) return list->hasFocus();
+    const QWidget* focus = QApplication::focusWidget();
+    if (auto* dictations = dynamic_cast<DictationsScreen*>(m_current); dictations && focus) {
+        const QWidget* list = dictations->list()->list();
+        return list && (focus == list || list->isAncestorOf(focus));
+    }
+    return false;
+}
+
+bool RecordingsRoot::searchFieldHasKeyboard() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !m_current) return false;
+    for (const ListTopBar* bar : m_current->findChildren<ListTopBar*>())
+        if (bar->searchField() && bar->searchField()->isAncestorOf(focus)) return true;
+    return false;
 }
 
 HistoryList* RecordingsRoot::visibleList() const {

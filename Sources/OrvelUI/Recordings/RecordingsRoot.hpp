@@ -59,6 +59,11 @@ private:
     // The screen of the model, made anew when it changed; the spot of the list to give back.
     std::optional<HomeScreens::ListReturn::Spot> showScreen();
     void giveBack(const HomeScreens::ListReturn::Spot& spot);
+    // Opens the search as the person asked (Ctrl+F, the sidebar's Search).
+    void startSearch();
+    // Whether the list of the screen shown (the home's, a space's, My dictations') has the keyboard.
+    bool listHasKeyboard() const;
+    bool searchFieldHasKeyboard() const;
     // A recording's or a voice note's page that just opened takes the keyboard on its first stop.
     void enterPage();
     void refreshTeamIfNeeded();
@@ -79,6 +84,8 @@ private:
     std::optional<HomeScreens::TeamRefreshKey> m_refreshKey;
     int m_refreshRun = 0;
     std::optional<std::string> m_askedRequest;
+    bool m_searchAsked = false;
+    bool m_searching = false;
     QMessageBox* m_alert = nullptr;
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
     Connection m_modelChanged;

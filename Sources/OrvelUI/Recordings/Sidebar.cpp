@@ -351,7 +351,7 @@ Sidebar::Sidebar(RecordingsModel& model, TeamSync& team, std::function<void()> i
     titleRow->addWidget(m_search);
     column->addWidget(title);
     connect(m_search, &QAbstractButton::clicked, this, [this] {
-        if (m_model.opened || !m_model.searching) return m_model.startSearch();
+        if (m_model.opened || !m_model.searching) return onSearch ? onSearch() : m_model.startSearch();
         m_model.searching = false;
         m_model.changed.emit();
     });

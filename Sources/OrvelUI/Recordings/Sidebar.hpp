@@ -91,6 +91,9 @@ public:
     Sidebar(RecordingsModel& model, TeamSync& team, std::function<void()> installUpdate, QWidget* parent);
     void refresh();
 
+    // The Search button opens the search through this when it is set.
+    std::function<void()> onSearch;
+
     const std::vector<SidebarItem*>& items() const { return m_items; }
     QAbstractButton* searchButton() const { return m_search; }
     UpdateFooter* updateFooter() const { return m_update; }

@@ -150,11 +150,11 @@ bool listsRecordings(Screen screen) {
     case Screen::home:
     case Screen::mine:
     case Screen::team:
-    case Screen::sharedWithMe: return true;
+    case Screen::sharedWithMe:
+    case Screen::dictations: return true;
     case Screen::voiceNote:
     case Screen::detail:
-    case Screen::ask:
-    case Screen::dictations: return false;
+    case Screen::ask: return false;
     }
     return false;
 }
@@ -164,14 +164,34 @@ bool showsRecording(Screen screen) { return screen == Screen::detail || screen =
 } // namespace
 
 std::optional<ListReturn::Spot> ListReturn::change(Screen from, Screen to, const std::optional<OpenRecording>& opened,
-                                                   bool keyboard) {
+                                                   bool keyboard, const std::vector<OpenRecording>& shown) {
     if (listsRecordings(from) && showsRecording(to) && opened) {
-        m_spot = Spot{from, *opened, keyboard};
+        m_spot = Spot{from, *opened, keyboard, neighboursOf(shown, *opened)};
         return std::nullopt;
     }
     if (showsRecording(from) && showsRecording(to)) return std::nullopt;
     if (m_spot && m_spot->screen == to && showsRecording(from)) return std::exchange(m_spot, std::nullopt);
     m_spot.reset();
+    return std::nullopt;
+}
+
+std::vector<OpenRecording> neighboursOf(const std::vector<OpenRecording>& shown, const OpenRecording& row) {
+    const auto at = std::find(shown.begin(), shown.end(), row);
+    if (at == shown.end()) return {};
+    std::vector<OpenRecording> beside;
+    if (at + 1 != shown.end()) beside.push_back(*(at + 1));
+    if (at != shown.begin()) beside.push_back(*(at - 1));
+    return beside;
+}
+
+std::optional<OpenRecording> landingRow(const std::vector<OpenRecording>& listed, const OpenRecording& row,
+                                        const std::vector<OpenRecording>& neighbours) {
+    const auto isListed = [&](const OpenRecording& each) {
+        return std::find(listed.begin(), listed.end(), each) != listed.end();
+    };
+    if (isListed(row)) return row;
+    for (const auto& each : neighbours)
+        if (isListed(each)) return each;
     return std::nullopt;
 }
 

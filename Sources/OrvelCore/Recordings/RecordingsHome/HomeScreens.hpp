@@ -90,26 +90,39 @@ std::string dictationHotkeyText(const Settings& settings);
 // false when it shows none.
 bool openFirstMatch(RecordingsModel& model, const std::vector<HistoryItem>& shown);
 
-// The keyboard's way back to a list. A list screen (the home, a space) that gives way to a
-// recording is kept in mind with that recording's row and whether the list had the keyboard;
-// when the same screen comes back (Back), that row is the list's current one again, and the
-// list takes the keyboard again if it had it. Going on from one recording to another keeps it;
-// any other screen forgets it.
+// The keyboard's way back to a list. A list screen (the home, a space, My dictations) that
+// gives way to a recording is kept in mind with that recording's row, the rows beside it and
+// whether the list had the keyboard; when the same screen comes back (Back, or the recording
+// gone to the Trash), that row, or its neighbour once the row is gone, is the list's current
+// one again, and the list takes the keyboard again if it had it. Going on from one recording to
+// another keeps it; any other screen forgets it.
 class ListReturn {
 public:
     struct Spot {
         Screen screen = Screen::home;
         OpenRecording row;
         bool keyboard = false;
+        // The rows beside `row` as the list showed them, the next one first.
+        std::vector<OpenRecording> neighbours;
         bool operator==(const Spot&) const = default;
     };
     // The window goes from the screen `from` to `to`, with `opened` open now; `keyboard` tells
-    // whether the list of `from` had the keyboard. The spot to give back on `to`, if any.
-    std::optional<Spot> change(Screen from, Screen to, const std::optional<OpenRecording>& opened, bool keyboard);
+    // whether the list of `from` had the keyboard, `shown` is what that list showed, in order.
+    // The spot to give back on `to`, if any.
+    std::optional<Spot> change(Screen from, Screen to, const std::optional<OpenRecording>& opened, bool keyboard,
+                               const std::vector<OpenRecording>& shown = {});
 
 private:
     std::optional<Spot> m_spot;
 };
+
+// The rows beside `row` in `shown`: the one after it, then the one before; none when `row` is
+// not shown.
+std::vector<OpenRecording> neighboursOf(const std::vector<OpenRecording>& shown, const OpenRecording& row);
+// Where the keyboard lands in a list that shows `listed`: `row` while it is listed, else the
+// first of `neighbours` that is (the row moved to the Trash, its neighbour takes its place).
+std::optional<OpenRecording> landingRow(const std::vector<OpenRecording>& listed, const OpenRecording& row,
+                                        const std::vector<OpenRecording>& neighbours);
 
 // Whether the search counts as active for the home: any character, spaces included.
 inline bool searchActive(const RecordingsModel& model) { return !model.search.empty(); }
