@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -126,13 +128,14 @@ protected:
     }
 
     // A recording with its video, notes that hold decisions, tasks and a bug (so tasks can be
-    // picked), and a transcript of two speakers.
+    // picked), and a transcript of two speakers whose names can be changed.
     void saveReview() {
         OpenedRecordingTest::saveReview("We went through the export and the card titles.\n\n"
                                         "## Decisions\n\n- [0:40] Ship the export on Friday\n\n"
                                         "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
                                         "- Write the release note\n\n"
                                         "## Bugs\n\n- [1:15] The card crops long titles\n",
+                                        "<!-- speakers: Ana; Ben -->\n\n"
                                         "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
                                         "**[1:14]** **Ben:** Long titles get cropped on the card.\n");
     }
@@ -452,6 +455,99 @@ TEST_F(DetailKeyboardEndToEnd, afterEachTabOneNamedObjectHoldsTheKeyboard) {
         ASSERT_TRUE(pressUntil("ctrl+Next", "page tab", "Recording")) << where();
         check(tabs(16));
     }
+}
+
+// What an X selection holds now, as its list of kinds (xclip's TARGETS); "" when none.
+std::string clipboardKinds(const ChildProcess::Environment& environment) {
+    return ChildProcess::run("/usr/bin/xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, environment, 5s).output;
+}
+
+// Each action of the page done by the keyboard alone, one after the other, and where the
+// keyboard is once it is over: on the control that did it, or where the person was going;
+// never on the window's first stop, on a panel, or nowhere.
+TEST_F(DetailKeyboardEndToEnd, afterEachActionTheKeyboardIsWhereThePersonWasGoing) {
+    if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto expanded = [this](const std::string& name) {
+        AtspiAccessible* title = findInDaemon([&](AtspiAccessible* node) {
+            return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
+                   takeText(atspi_accessible_get_name(node, nullptr)) == name;
+        });
+        const bool open = title && hasState(title, ATSPI_STATE_EXPANDED);
+        if (title) g_object_unref(title);
+        return open;
+    };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        Stop landing;
+        std::function<bool()> done; // the action's effect, once it is over
+    } actions[] = {
+        {"Space on a side card's title folds it",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Tasks, 2")) << where();
+             key("space");
+         },
+         {"push button", "Tasks, 2"},
+         [&] { return !expanded("Tasks, 2"); }},
+        {"Return on the folded title opens it again",
+         [this] { key("Return"); },
+         {"push button", "Tasks, 2"},
+         [&] { return expanded("Tasks, 2"); }},
+        {"Copy Image in the moment's card",
+         [this] {
+             ChildProcess::run("/usr/bin/xclip", {"-selection", "clipboard", "-i", "/dev/null"}, environment, 5s);
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Copy Image")) << where();
+             key("space");
+         },
+         {"push button", "Copy Image"},
+         [this] { return clipboardKinds(environment).find("image/png") != std::string::npos; }},
+        {"Escape that ends picking tasks",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Select")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([this] { return at("push button", "Select All"); }, 10s))
+                 << "Select All takes Select's place and the keyboard: " << where();
+             ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) { return stop.name.starts_with("Write the release note"); }))
+                 << where();
+             key("space");
+             ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Clear the selection") != nullptr; }, 5s));
+             key("Escape");
+         },
+         {"push button", "Select"},
+         [] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Clear the selection") == nullptr; }},
+        {"Rename in Rename Speaker",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "page tab", "Transcript")) << where();
+             key("space");
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Ana")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([this] { return at("text", "Name"); }, 10s)) << "the dialog opens on " << where();
+             key("ctrl+a");
+             ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "30", "Ana Ruiz"}, environment, 10s);
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Rename")) << where();
+             key("space");
+         },
+         {"push button", "Ana Ruiz"},
+         [this] {
+             std::ifstream file(library().file("2025-01-02 10.00.00", "transcript.md"));
+             const std::string transcript{std::istreambuf_iterator<char>(file), {}};
+             return transcript.find("**Ana Ruiz:**") != std::string::npos;
+         }},
+    };
+    std::string walk;
+    for (const auto& each : actions) {
+        SCOPED_TRACE(each.action);
+        ASSERT_NO_FATAL_FAILURE(each.act());
+        const bool over = waitFor(each.done, 15s);
+        EXPECT_TRUE(over) << "the action did not happen\n" << m_daemon->error();
+        const bool landed = waitFor([&] { return at(each.landing.role, each.landing.name); }, 5s);
+        walk += std::string("  ") + each.action + ": " + where() + "\n";
+        EXPECT_TRUE(landed) << "the keyboard belongs on " << each.landing.role << " '" << each.landing.name << "'\n"
+                            << walk;
+    }
+    std::cout << "landings:\n" << walk;
 }
 
 // An entry of a menu as a screen reader finds it.

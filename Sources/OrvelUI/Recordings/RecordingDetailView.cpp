@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,6 +31,7 @@
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -42,28 +44,61 @@ using namespace DetailViewParts;
 
 namespace {
 
-// Where the keyboard was among the parts a refresh makes again: a task's row, by its key, or
-// a control of the player, by its place in the bar.
+// Where the keyboard was among the parts a refresh makes again: a task's row, by its key, a
+// control of the player, by its place in the bar, a side card's title, by its section, the
+// button that starts picking tasks, or a speaker's label in the transcript, by its name.
 struct FocusSpot {
     QString taskKey;
     int playerControl = -1;
-    bool any() const { return !taskKey.isEmpty() || playerControl >= 0; }
+    int cardSection = -1;
+    bool selectTasks = false;
+    QString speaker;
+    bool any() const {
+        return !taskKey.isEmpty() || playerControl >= 0 || cardSection >= 0 || selectTasks || !speaker.isEmpty();
+    }
 };
+
+const char* const cardSectionProperty = "cardSection";
+const QString selectTasksName = QStringLiteral("selectTasks");
 
 FocusSpot focusSpot(const QWidget& view) {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !view.isAncestorOf(focused)) return {};
+    if (const QVariant section = focused->property(cardSectionProperty); section.isValid())
+        return {.cardSection = section.toInt()};
+    if (focused->objectName() == selectTasksName) return {.selectTasks = true};
     for (QWidget* at = focused; at && at != &view; at = at->parentWidget()) {
         if (auto* row = dynamic_cast<TaskRowView*>(at)) return {.taskKey = row->property("taskKey").toString()};
         if (auto* surface = dynamic_cast<PlayerSurface*>(at)) return {.playerControl = surface->focusedControl()};
+        if (auto* card = dynamic_cast<AudioPlayerCard*>(at)) return {.playerControl = focused == card->playButton() ? 0 : 1};
     }
     return {};
 }
 
+// The part made again that stands where `spot` was, if it is shown.
+QWidget* madeAgain(QWidget& view, const FocusSpot& spot) {
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (spot.cardSection >= 0 && child->property(cardSectionProperty) == QVariant(spot.cardSection)) return child;
+        if (spot.selectTasks && child->objectName() == selectTasksName) return child;
+        if (auto* label = qobject_cast<QAbstractButton*>(child);
+            label && !spot.speaker.isEmpty() && label->objectName() == QStringLiteral("speaker") && label->text() == spot.speaker)
+            return label;
+    }
+    return nullptr;
+}
+
 void giveFocusBack(QWidget& view, const FocusSpot& spot) {
+    if (QWidget* part = madeAgain(view, spot)) {
+        part->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget* child : view.findChildren<QWidget*>()) {
         if (auto* surface = dynamic_cast<PlayerSurface*>(child); surface && spot.playerControl >= 0) {
             surface->focusControl(spot.playerControl);
+            return;
+        }
+        if (auto* card = dynamic_cast<AudioPlayerCard*>(child); card && spot.playerControl >= 0) {
+            (spot.playerControl == 0 ? static_cast<QWidget*>(card->playButton()) : card->scrubber())->setFocus(Qt::OtherFocusReason);
             return;
         }
         auto* row = dynamic_cast<TaskRowView*>(child);
@@ -305,7 +340,12 @@ void RecordingDetailView::refresh() {
     RecordingsModel& model = m_detail.model();
     // The window is about to show something else; nothing of this recording is rebuilt.
     if (model.opened != m_detail.opened()) return;
-    const FocusSpot focus = focusSpot(*this);
+    FocusSpot focus = focusSpot(*this);
+    if (const auto wanted = std::exchange(m_focusWanted, std::nullopt))
+        focus = {.selectTasks = wanted->selectTasks, .speaker = wanted->speaker};
+    // The parts made again take the keyboard back below; meanwhile it rests nowhere, rather than
+    // on whatever follows the part that goes, which a screen reader would announce in passing.
+    if (QWidget* had = QApplication::focusWidget(); focus.any() && had && isAncestorOf(had)) had->clearFocus();
     if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
