@@ -550,6 +550,122 @@ TEST_F(DetailKeyboardEndToEnd, afterEachActionTheKeyboardIsWhereThePersonWasGoin
     std::cout << "landings:\n" << walk;
 }
 
+// A teammate's audio and video, each shared with an entry that says it lasts far longer than
+// its media does: opened from the Team list, played for the first time and left with Back, all
+// by the keyboard. A screen reader hears only the control that holds the keyboard at the end
+// of each; no other control, nor a panel, in passing. The first play keeps the keyboard on the
+// play button, now Pause, as the page takes the media's own length.
+TEST_F(DetailKeyboardEndToEnd, aScreenReaderHearsOnlyWhereTheKeyboardLandsAfterOpenFirstPlayAndBack) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
+        return teamCommand(on,
+                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                            S3rverProcess::accessKey, "--name", name},
+                           std::string(S3rverProcess::secretKey) + "\n");
+    };
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    const struct {
+        const char* title;
+        RecordingInfo::Kind kind;
+        std::vector<std::string> media; // ffmpeg's inputs: half a minute
+        std::function<bool(const Stop&)> play;
+    } cases[] = {
+        {"Standup audio", RecordingInfo::Kind::audio, {"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:a", "aac"},
+         [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play"); }},
+        {"Roadmap video", RecordingInfo::Kind::screen,
+         {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=30", "-f", "lavfi", "-i",
+          "sine=frequency=440:duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+         [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); }},
+    };
+    auto ago = 2h;
+    for (const auto& c : cases) {
+        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, c.kind);
+        ago += 1h;
+        shared.title = c.title;
+        shared.duration = 95; // the media lasts half a minute
+        theirs.save(shared);
+        std::vector<std::string> arguments{"-nostdin", "-loglevel", "error"};
+        arguments.insert(arguments.end(), c.media.begin(), c.media.end());
+        arguments.push_back(theirs.file(shared.id, shared.videoFile).string());
+        const auto made = ChildProcess::run("/usr/bin/ffmpeg", arguments, {}, 60s);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+        const auto uploaded = teamCommand(teammate, {"share", shared.id});
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+    }
+    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    FocusEvents events;
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
+    ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+        return stop.role == "list item" && (stop.name == "Home" || stop.name == "Team" || stop.name == "Shared with me");
+    })) << where();
+    ASSERT_TRUE(pressUntil("Up", "list item", "Home")) << where();
+    ASSERT_TRUE(pressUntil("Down", "list item", "Team")) << where();
+    key("Return");
+
+    // Every focus event since the last look names the one control that holds the keyboard now
+    // (a play button's name carries the playing time, which moves on meanwhile).
+    const auto untimed = [](Stop stop) {
+        if (const auto comma = stop.name.find(", "); comma != std::string::npos && stop.name.starts_with("P"))
+            stop.name.resize(comma);
+        return stop;
+    };
+    const auto onlyTheLanding = [&](const std::string& what) {
+        const auto here = focused();
+        const auto heard = events.take();
+        ASSERT_EQ(here.size(), 1u) << what << ": " << said(here);
+        EXPECT_FALSE(heard.empty()) << what << ": the reader is told where the keyboard went";
+        for (const auto& each : heard)
+            EXPECT_EQ(untimed(each), untimed(here.front()))
+                << what << ": it heard " << said(heard) << ", the keyboard is on " << said(here);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(pressUntil("Tab", "list item", "Standup audio")) << "the list by Tab: " << where();
+        ASSERT_TRUE(pressUntil("Down", "list item", c.title)) << where();
+        events.take();
+        key("Return");
+        ASSERT_TRUE(waitFor([this] { return at("push button", "Back to Home"); }, 10s)) << where();
+        ASSERT_NO_FATAL_FAILURE(onlyTheLanding("open"));
+
+        ASSERT_TRUE(pressUntil("Tab", c.play)) << where();
+        events.take();
+        key("space");
+        const auto pause = [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Pause"); };
+        EXPECT_TRUE(waitFor([&] { return at(pause); }, 10s))
+            << "the first play stays on the play button, now Pause; the keyboard is on " << where() << "\n"
+            << m_daemon->error();
+        // Once the media's own length has come in and the page was made again for it.
+        EXPECT_TRUE(waitFor([this] {
+            return findInDaemon([](AtspiAccessible* node) {
+                       return takeText(atspi_accessible_get_name(node, nullptr)) == "Pause, 0:02";
+                   }) != nullptr;
+        }, 10s)) << "it plays on";
+        EXPECT_TRUE(at(pause)) << where();
+        ASSERT_NO_FATAL_FAILURE(onlyTheLanding("the first play"));
+        key("space");
+
+        events.take();
+        key("ctrl+bracketleft");
+        ASSERT_TRUE(waitFor([&] { return at("list item", c.title); }, 10s)) << "Back lands on the row: " << where();
+        // The list's own screen is made anew as it shows; of the page left, nothing is heard,
+        // nor the window's first stop on the way.
+        const auto heard = events.take();
+        for (const auto& each : heard) {
+            EXPECT_NE(untimed(each), (Stop{"push button", "Back to Home"})) << said(heard);
+            EXPECT_NE(untimed(each), (Stop{"push button", "Pause"})) << said(heard);
+            EXPECT_FALSE(each.name.starts_with("Load ")) << said(heard);
+        }
+        EXPECT_NE(std::find(heard.begin(), heard.end(), Stop{"list item", c.title}), heard.end()) << said(heard);
+    }
+}
+
 // An entry of a menu as a screen reader finds it.
 struct Entry {
     std::string name;

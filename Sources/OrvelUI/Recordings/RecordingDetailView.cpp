@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -73,6 +74,27 @@ FocusSpot focusSpot(const QWidget& view) {
         if (auto* card = dynamic_cast<AudioPlayerCard*>(at)) return {.playerControl = focused == card->playButton() ? 0 : 1};
     }
     return {};
+}
+
+// Takes the keyboard from `holder` without a word to assistive technologies. Qt's clearFocus
+// reports the widget that loses the keyboard as focused, and a screen reader announces it (a
+// list that is going, a button about to be made again): that one report is held back.
+QObject* quietlyReleased = nullptr;
+QAccessible::UpdateHandler handlerBefore = nullptr;
+
+void passOnAllButFocus(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus && event->object() == quietlyReleased) return;
+    QAccessible::installUpdateHandler(handlerBefore);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passOnAllButFocus);
+}
+
+void releaseKeyboardQuietly(QWidget& holder) {
+    quietlyReleased = &holder;
+    handlerBefore = QAccessible::installUpdateHandler(passOnAllButFocus);
+    holder.clearFocus();
+    QAccessible::installUpdateHandler(handlerBefore);
+    quietlyReleased = nullptr;
 }
 
 // The part made again that stands where `spot` was, if it is shown.
@@ -151,6 +173,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     , m_player(std::make_unique<MediaPlayerController>(services.mainQueue, services.renderQueue, services.reader,
                                                        services.players)) {
     setAutoFillBackground(false);
+    // The screen this page replaces is hidden once the page is made: the keyboard leaves it now,
+    // so that it does not pass through the window's next stop on its way to the page's first.
+    if (QWidget* had = QApplication::focusWidget(); had && parent && had->window() == parent->window()) releaseKeyboardQuietly(*had);
     auto* root = stack(this, 0);
     buildHeader(root);
 
@@ -345,7 +370,7 @@ void RecordingDetailView::refresh() {
         focus = {.selectTasks = wanted->selectTasks, .speaker = wanted->speaker};
     // The parts made again take the keyboard back below; meanwhile it rests nowhere, rather than
     // on whatever follows the part that goes, which a screen reader would announce in passing.
-    if (QWidget* had = QApplication::focusWidget(); focus.any() && had && isAncestorOf(had)) had->clearFocus();
+    if (QWidget* had = QApplication::focusWidget(); focus.any() && had && isAncestorOf(had)) releaseKeyboardQuietly(*had);
     if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
@@ -562,6 +587,10 @@ void RecordingDetailView::resizeEvent(QResizeEvent* event) {
 
 void RecordingDetailView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    // The page goes while its window stays: the keyboard leaves with it, rather than passing
+    // through the window's next stop (which a screen reader would announce) on its way to
+    // where the window puts it.
+    if (QWidget* had = QApplication::focusWidget(); had && isAncestorOf(had) && window()->isVisible()) releaseKeyboardQuietly(*had);
     if (m_titleField) commitTitle();
     m_player->pausePlayer();
     m_player->setPlaying(false);
