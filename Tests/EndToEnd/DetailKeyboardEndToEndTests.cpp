@@ -738,8 +738,25 @@ TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
          },
          {"push button", "More ways to share"},
          Kind::withSubmenu},
+        // Last on the page: Escape from the menu leaves the popover open, with the keyboard on
+        // the button that opened the menu.
+        {"the Send menu of a task's popover",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+                 return stop.role == "push button" && stop.name.starts_with("Show the task") &&
+                        stop.name.ends_with("Ship the export with the zip (Ana, by Friday)");
+             })) << where();
+             key("Return");
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More ways to send")) << where();
+             key("Return");
+         },
+         {"push button", "More ways to send"},
+         Kind::withSubmenu},
         {"a home row's menu",
          [this] {
+             key("Escape"); // the task's popover closes
+             ASSERT_TRUE(waitFor([this] { return at([](const Stop& stop) { return stop.name.starts_with("Show the task"); }); }, 5s))
+                 << where();
              key("ctrl+bracketleft");
              ASSERT_TRUE(pressUntil("Tab", "list item", "Export review")) << where();
              key("Menu");
