@@ -666,6 +666,44 @@ TEST_F(DetailKeyboardEndToEnd, aScreenReaderHearsOnlyWhereTheKeyboardLandsAfterO
     }
 }
 
+// The player's full screen, by the keyboard: a window of its own named by the recording, which
+// takes the keyboard on the control that opened it (now Exit Full Screen); Tab goes round its
+// controls, each named; Escape leaves it with the keyboard back on Enter Full Screen.
+TEST_F(DetailKeyboardEndToEnd, theFullScreenPlayerIsANamedWindowWalkedByTab) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); }))
+        << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Pause"); }, 10s)) << where();
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Enter Full Screen")) << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Exit Full Screen"); }, 10s))
+        << "the full screen takes the keyboard on " << where() << "\n" << describeDesktop();
+
+    // The window that holds the keyboard is named by the recording.
+    AtspiAccessible* window = findInDaemon([](AtspiAccessible* node) {
+        if (!hasState(node, ATSPI_STATE_ACTIVE)) return false;
+        const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+        return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW;
+    });
+    ASSERT_TRUE(window) << describeDesktop();
+    EXPECT_EQ(takeText(atspi_accessible_get_name(window, nullptr)), "Export review") << describeDesktop();
+    g_object_unref(window);
+
+    const auto presses = round();
+    const std::vector<std::vector<Stop>> wanted{{{"push button", "Pause"}},
+                                                {{"slider", "Position"}},
+                                                {{"push button", "Mute"}},
+                                                {{"slider", "Volume"}},
+                                                {{"push button", "Exit Full Screen"}}};
+    EXPECT_EQ(presses, wanted) << "Tab round the full screen:\n" << listed(presses);
+
+    key("Escape");
+    EXPECT_TRUE(waitFor([this] { return at("push button", "Enter Full Screen"); }, 10s))
+        << "Escape gives the keyboard back to Enter Full Screen; it is on " << where();
+}
+
 // An entry of a menu as a screen reader finds it.
 struct Entry {
     std::string name;
