@@ -136,6 +136,15 @@ void giveFocusBack(QWidget& view, const FocusSpot& spot) {
         target->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // The part is gone (its task sent away, its card no more): the page's first stop takes the
+    // keyboard rather than nothing.
+    if (QApplication::focusWidget() || !view.isVisible()) return;
+    for (QWidget* stop = view.nextInFocusChain(); stop && stop != &view; stop = stop->nextInFocusChain()) {
+        if (!view.isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus) || !stop->isVisible() || !stop->isEnabled())
+            continue;
+        stop->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 // A column whose content is at most `width` wide, from the leading edge.
