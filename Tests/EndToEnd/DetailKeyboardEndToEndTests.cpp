@@ -875,5 +875,33 @@ TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
     }
 }
 
+// The task popover's Send menu in Spanish: opened from its button by the keyboard, it is a
+// menu inside the window named by that button, and Down makes its first entry current.
+TEST_F(DetailKeyboardEndToEnd, theTaskPopoversSendMenuIsHeardInSpanish) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    environment["LANGUAGE"] = "es_ES.UTF-8";
+    environment["LANG"] = "es_ES.UTF-8";
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings/open?id=2025-01-02%2010.00.00"));
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Volver al inicio"); }, 15s)) << where() << "\n" << m_daemon->error();
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+        return stop.name == "Mostrar las evidencias de la tarea: Ship the export with the zip (Ana, by Friday)";
+    })) << where();
+    key("Return");
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Otras formas de enviar")) << where();
+    key("Return");
+    const auto find = [this](const std::function<bool(AtspiAccessible*)>& matches) { return findInDaemon(matches); };
+    AtspiAccessible* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = shownMenu(find, ATSPI_ROLE_FRAME)) != nullptr; }, 5s))
+        << "no menu in the window:\n" << describeDesktop();
+    EXPECT_EQ(takeText(atspi_accessible_get_name(menu, nullptr)), "Otras formas de enviar");
+    const std::vector<Entry> entries = entriesOf(menu);
+    g_object_unref(menu);
+    ASSERT_GE(entries.size(), 2u) << describeDesktop();
+    key("Down");
+    EXPECT_EQ(focused(), (std::vector<Stop>{{"menu item", entries.front().name}}));
+    key("Escape");
+    EXPECT_TRUE(waitFor([this] { return at("push button", "Otras formas de enviar"); }, 3s)) << where();
+}
+
 } // namespace
 } // namespace tovrin
