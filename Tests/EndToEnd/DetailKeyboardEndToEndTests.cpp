@@ -4,8 +4,11 @@
 // lands on the row that was opened; the player's controls keep their order once they show;
 // while tasks are picked each row is one stop and every stop holds the keyboard; the Rename
 // Speaker dialog and the trash alert stop only on their named controls; after each Tab there
-// and in the settings one named object holds the keyboard; the menus opened from the page, the
-// home and the settings are heard entry by entry.
+// and in the settings one named object holds the keyboard; the menus opened from the page (the
+// task popover's Send menu too, in English and Spanish), the home and the settings are heard
+// entry by entry; after each action done by the keyboard it lands where the person was going,
+// and opening a teammate's recording, its first play and Back are heard only where they land;
+// the full-screen player is a named window that Tab goes round.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
