@@ -498,9 +498,9 @@ TEST_F(DetailKeyboardEndToEnd, afterEachActionTheKeyboardIsWhereThePersonWasGoin
          [this] { key("Return"); },
          {"push button", "Tasks, 2"},
          [&] { return expanded("Tasks, 2"); }},
+        // The test's own screen starts with an empty clipboard.
         {"Copy Image in the moment's card",
          [this] {
-             ChildProcess::run("/usr/bin/xclip", {"-selection", "clipboard", "-i", "/dev/null"}, environment, 5s);
              ASSERT_TRUE(pressUntil("Tab", "push button", "Copy Image")) << where();
              key("space");
          },
