@@ -4,8 +4,11 @@
 // lands on the row that was opened; the player's controls keep their order once they show;
 // while tasks are picked each row is one stop and every stop holds the keyboard; the Rename
 // Speaker dialog and the trash alert stop only on their named controls; after each Tab there
-// and in the settings one named object holds the keyboard; the menus opened from the page, the
-// home and the settings are heard entry by entry.
+// and in the settings one named object holds the keyboard; the menus opened from the page (the
+// task popover's Send menu too, in English and Spanish), the home and the settings are heard
+// entry by entry; after each action done by the keyboard it lands where the person was going,
+// and opening a teammate's recording, its first play and Back are heard only where they land;
+// the full-screen player is a named window that Tab goes round.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -126,13 +131,14 @@ protected:
     }
 
     // A recording with its video, notes that hold decisions, tasks and a bug (so tasks can be
-    // picked), and a transcript of two speakers.
+    // picked), and a transcript of two speakers whose names can be changed.
     void saveReview() {
         OpenedRecordingTest::saveReview("We went through the export and the card titles.\n\n"
                                         "## Decisions\n\n- [0:40] Ship the export on Friday\n\n"
                                         "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
                                         "- Write the release note\n\n"
                                         "## Bugs\n\n- [1:15] The card crops long titles\n",
+                                        "<!-- speakers: Ana; Ben -->\n\n"
                                         "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
                                         "**[1:14]** **Ben:** Long titles get cropped on the card.\n");
     }
@@ -454,6 +460,253 @@ TEST_F(DetailKeyboardEndToEnd, afterEachTabOneNamedObjectHoldsTheKeyboard) {
     }
 }
 
+// What an X selection holds now, as its list of kinds (xclip's TARGETS); "" when none.
+std::string clipboardKinds(const ChildProcess::Environment& environment) {
+    return ChildProcess::run("/usr/bin/xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, environment, 5s).output;
+}
+
+// Each action of the page done by the keyboard alone, one after the other, and where the
+// keyboard is once it is over: on the control that did it, or where the person was going;
+// never on the window's first stop, on a panel, or nowhere.
+TEST_F(DetailKeyboardEndToEnd, afterEachActionTheKeyboardIsWhereThePersonWasGoing) {
+    if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto expanded = [this](const std::string& name) {
+        AtspiAccessible* title = findInDaemon([&](AtspiAccessible* node) {
+            return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
+                   takeText(atspi_accessible_get_name(node, nullptr)) == name;
+        });
+        const bool open = title && hasState(title, ATSPI_STATE_EXPANDED);
+        if (title) g_object_unref(title);
+        return open;
+    };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        Stop landing;
+        std::function<bool()> done; // the action's effect, once it is over
+    } actions[] = {
+        {"Space on a side card's title folds it",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Tasks, 2")) << where();
+             key("space");
+         },
+         {"push button", "Tasks, 2"},
+         [&] { return !expanded("Tasks, 2"); }},
+        {"Return on the folded title opens it again",
+         [this] { key("Return"); },
+         {"push button", "Tasks, 2"},
+         [&] { return expanded("Tasks, 2"); }},
+        // The test's own screen starts with an empty clipboard.
+        {"Copy Image in the moment's card",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Copy Image")) << where();
+             key("space");
+         },
+         {"push button", "Copy Image"},
+         [this] { return clipboardKinds(environment).find("image/png") != std::string::npos; }},
+        {"Escape that ends picking tasks",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Select")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([this] { return at("push button", "Select All"); }, 10s))
+                 << "Select All takes Select's place and the keyboard: " << where();
+             ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) { return stop.name.starts_with("Write the release note"); }))
+                 << where();
+             key("space");
+             ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Clear the selection") != nullptr; }, 5s));
+             key("Escape");
+         },
+         {"push button", "Select"},
+         [] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Clear the selection") == nullptr; }},
+        {"Rename in Rename Speaker",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "page tab", "Transcript")) << where();
+             key("space");
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Ana")) << where();
+             key("space");
+             ASSERT_TRUE(waitFor([this] { return at("text", "Name"); }, 10s)) << "the dialog opens on " << where();
+             key("ctrl+a");
+             ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "30", "Ana Ruiz"}, environment, 10s);
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Rename")) << where();
+             key("space");
+         },
+         {"push button", "Ana Ruiz"},
+         [this] {
+             std::ifstream file(library().file("2025-01-02 10.00.00", "transcript.md"));
+             const std::string transcript{std::istreambuf_iterator<char>(file), {}};
+             return transcript.find("**Ana Ruiz:**") != std::string::npos;
+         }},
+    };
+    std::string walk;
+    for (const auto& each : actions) {
+        SCOPED_TRACE(each.action);
+        ASSERT_NO_FATAL_FAILURE(each.act());
+        const bool over = waitFor(each.done, 15s);
+        EXPECT_TRUE(over) << "the action did not happen\n" << m_daemon->error();
+        const bool landed = waitFor([&] { return at(each.landing.role, each.landing.name); }, 5s);
+        walk += std::string("  ") + each.action + ": " + where() + "\n";
+        EXPECT_TRUE(landed) << "the keyboard belongs on " << each.landing.role << " '" << each.landing.name << "'\n"
+                            << walk;
+    }
+    std::cout << "landings:\n" << walk;
+}
+
+// A teammate's audio and video, each shared with an entry that says it lasts far longer than
+// its media does: opened from the Team list, played for the first time and left with Back, all
+// by the keyboard. A screen reader hears only the control that holds the keyboard at the end
+// of each; no other control, nor a panel, in passing. The first play keeps the keyboard on the
+// play button, now Pause, as the page takes the media's own length.
+TEST_F(DetailKeyboardEndToEnd, aScreenReaderHearsOnlyWhereTheKeyboardLandsAfterOpenFirstPlayAndBack) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
+        return teamCommand(on,
+                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                            S3rverProcess::accessKey, "--name", name},
+                           std::string(S3rverProcess::secretKey) + "\n");
+    };
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    const struct {
+        const char* title;
+        RecordingInfo::Kind kind;
+        std::vector<std::string> media; // ffmpeg's inputs: half a minute
+        std::function<bool(const Stop&)> play;
+    } cases[] = {
+        {"Standup audio", RecordingInfo::Kind::audio, {"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:a", "aac"},
+         [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play"); }},
+        {"Roadmap video", RecordingInfo::Kind::screen,
+         {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=30", "-f", "lavfi", "-i",
+          "sine=frequency=440:duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+         [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); }},
+    };
+    auto ago = 2h;
+    for (const auto& c : cases) {
+        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, c.kind);
+        ago += 1h;
+        shared.title = c.title;
+        shared.duration = 95; // the media lasts half a minute
+        theirs.save(shared);
+        std::vector<std::string> arguments{"-nostdin", "-loglevel", "error"};
+        arguments.insert(arguments.end(), c.media.begin(), c.media.end());
+        arguments.push_back(theirs.file(shared.id, shared.videoFile).string());
+        const auto made = ChildProcess::run("/usr/bin/ffmpeg", arguments, {}, 60s);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+        const auto uploaded = teamCommand(teammate, {"share", shared.id});
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+    }
+    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    FocusEvents events;
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
+    ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+        return stop.role == "list item" && (stop.name == "Home" || stop.name == "Team" || stop.name == "Shared with me");
+    })) << where();
+    ASSERT_TRUE(pressUntil("Up", "list item", "Home")) << where();
+    ASSERT_TRUE(pressUntil("Down", "list item", "Team")) << where();
+    key("Return");
+
+    // Every focus event since the last look names the one control that holds the keyboard now
+    // (a play button's name carries the playing time, which moves on meanwhile).
+    const auto untimed = [](Stop stop) {
+        if (const auto comma = stop.name.find(", "); comma != std::string::npos && stop.name.starts_with("P"))
+            stop.name.resize(comma);
+        return stop;
+    };
+    const auto onlyTheLanding = [&](const std::string& what) {
+        const auto here = focused();
+        const auto heard = events.take();
+        ASSERT_EQ(here.size(), 1u) << what << ": " << said(here);
+        EXPECT_FALSE(heard.empty()) << what << ": the reader is told where the keyboard went";
+        for (const auto& each : heard)
+            EXPECT_EQ(untimed(each), untimed(here.front()))
+                << what << ": it heard " << said(heard) << ", the keyboard is on " << said(here);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(pressUntil("Tab", "list item", "Standup audio")) << "the list by Tab: " << where();
+        ASSERT_TRUE(pressUntil("Down", "list item", c.title)) << where();
+        events.take();
+        key("Return");
+        ASSERT_TRUE(waitFor([this] { return at("push button", "Back to Home"); }, 10s)) << where();
+        ASSERT_NO_FATAL_FAILURE(onlyTheLanding("open"));
+
+        ASSERT_TRUE(pressUntil("Tab", c.play)) << where();
+        events.take();
+        key("space");
+        const auto pause = [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Pause"); };
+        EXPECT_TRUE(waitFor([&] { return at(pause); }, 10s))
+            << "the first play stays on the play button, now Pause; the keyboard is on " << where() << "\n"
+            << m_daemon->error();
+        // Once the media's own length has come in and the page was made again for it.
+        EXPECT_TRUE(waitFor([this] {
+            return findInDaemon([](AtspiAccessible* node) {
+                       return takeText(atspi_accessible_get_name(node, nullptr)) == "Pause, 0:02";
+                   }) != nullptr;
+        }, 10s)) << "it plays on";
+        EXPECT_TRUE(at(pause)) << where();
+        ASSERT_NO_FATAL_FAILURE(onlyTheLanding("the first play"));
+        key("space");
+
+        events.take();
+        key("ctrl+bracketleft");
+        ASSERT_TRUE(waitFor([&] { return at("list item", c.title); }, 10s)) << "Back lands on the row: " << where();
+        // The list's own screen is made anew as it shows; of the page left, nothing is heard,
+        // nor the window's first stop on the way.
+        const auto heard = events.take();
+        for (const auto& each : heard) {
+            EXPECT_NE(untimed(each), (Stop{"push button", "Back to Home"})) << said(heard);
+            EXPECT_NE(untimed(each), (Stop{"push button", "Pause"})) << said(heard);
+            EXPECT_FALSE(each.name.starts_with("Load ")) << said(heard);
+        }
+        EXPECT_NE(std::find(heard.begin(), heard.end(), Stop{"list item", c.title}), heard.end()) << said(heard);
+    }
+}
+
+// The player's full screen, by the keyboard: a window of its own named by the recording, which
+// takes the keyboard on the control that opened it (now Exit Full Screen); Tab goes round its
+// controls, each named; Escape leaves it with the keyboard back on Enter Full Screen.
+TEST_F(DetailKeyboardEndToEnd, theFullScreenPlayerIsANamedWindowWalkedByTab) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); }))
+        << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Pause"); }, 10s)) << where();
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Enter Full Screen")) << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Exit Full Screen"); }, 10s))
+        << "the full screen takes the keyboard on " << where() << "\n" << describeDesktop();
+
+    // The window that holds the keyboard is named by the recording.
+    AtspiAccessible* window = findInDaemon([](AtspiAccessible* node) {
+        if (!hasState(node, ATSPI_STATE_ACTIVE)) return false;
+        const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+        return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW;
+    });
+    ASSERT_TRUE(window) << describeDesktop();
+    EXPECT_EQ(takeText(atspi_accessible_get_name(window, nullptr)), "Export review") << describeDesktop();
+    g_object_unref(window);
+
+    const auto presses = round();
+    const std::vector<std::vector<Stop>> wanted{{{"push button", "Pause"}},
+                                                {{"slider", "Position"}},
+                                                {{"push button", "Mute"}},
+                                                {{"slider", "Volume"}},
+                                                {{"push button", "Exit Full Screen"}}};
+    EXPECT_EQ(presses, wanted) << "Tab round the full screen:\n" << listed(presses);
+
+    key("Escape");
+    EXPECT_TRUE(waitFor([this] { return at("push button", "Enter Full Screen"); }, 10s))
+        << "Escape gives the keyboard back to Enter Full Screen; it is on " << where();
+}
+
 // An entry of a menu as a screen reader finds it.
 struct Entry {
     std::string name;
@@ -526,8 +779,25 @@ TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
          },
          {"push button", "More ways to share"},
          Kind::withSubmenu},
+        // Last on the page: Escape from the menu leaves the popover open, with the keyboard on
+        // the button that opened the menu.
+        {"the Send menu of a task's popover",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+                 return stop.role == "push button" && stop.name.starts_with("Show the task") &&
+                        stop.name.ends_with("Ship the export with the zip (Ana, by Friday)");
+             })) << where();
+             key("Return");
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More ways to send")) << where();
+             key("Return");
+         },
+         {"push button", "More ways to send"},
+         Kind::withSubmenu},
         {"a home row's menu",
          [this] {
+             key("Escape"); // the task's popover closes
+             ASSERT_TRUE(waitFor([this] { return at([](const Stop& stop) { return stop.name.starts_with("Show the task"); }); }, 5s))
+                 << where();
              key("ctrl+bracketleft");
              ASSERT_TRUE(pressUntil("Tab", "list item", "Export review")) << where();
              key("Menu");
@@ -606,6 +876,34 @@ TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
         EXPECT_NE(std::find(heard.begin(), heard.end(), c.opener), heard.end())
             << "the reader is told the keyboard is back on " << c.opener.name << "; it heard " << said(heard);
     }
+}
+
+// The task popover's Send menu in Spanish: opened from its button by the keyboard, it is a
+// menu inside the window named by that button, and Down makes its first entry current.
+TEST_F(DetailKeyboardEndToEnd, theTaskPopoversSendMenuIsHeardInSpanish) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    environment["LANGUAGE"] = "es_ES.UTF-8";
+    environment["LANG"] = "es_ES.UTF-8";
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings/open?id=2025-01-02%2010.00.00"));
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Volver al inicio"); }, 15s)) << where() << "\n" << m_daemon->error();
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+        return stop.name == "Mostrar las evidencias de la tarea: Ship the export with the zip (Ana, by Friday)";
+    })) << where();
+    key("Return");
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Otras formas de enviar")) << where();
+    key("Return");
+    const auto find = [this](const std::function<bool(AtspiAccessible*)>& matches) { return findInDaemon(matches); };
+    AtspiAccessible* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = shownMenu(find, ATSPI_ROLE_FRAME)) != nullptr; }, 5s))
+        << "no menu in the window:\n" << describeDesktop();
+    EXPECT_EQ(takeText(atspi_accessible_get_name(menu, nullptr)), "Otras formas de enviar");
+    const std::vector<Entry> entries = entriesOf(menu);
+    g_object_unref(menu);
+    ASSERT_GE(entries.size(), 2u) << describeDesktop();
+    key("Down");
+    EXPECT_EQ(focused(), (std::vector<Stop>{{"menu item", entries.front().name}}));
+    key("Escape");
+    EXPECT_TRUE(waitFor([this] { return at("push button", "Otras formas de enviar"); }, 3s)) << where();
 }
 
 } // namespace

@@ -1564,8 +1564,9 @@ TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentIn
 
     card->copyButton()->click();
     EXPECT_EQ(view->evidence()->busy, (std::set<int>{3}));
-    EXPECT_FALSE(card->copyButton()->isEnabled());
-    EXPECT_FALSE(card->exportMenu()->isEnabled());
+    // The buttons stay enabled while the card is made, so that the keyboard stays where it was.
+    EXPECT_TRUE(card->copyButton()->isEnabled());
+    EXPECT_TRUE(card->exportMenu()->isEnabled());
     EXPECT_TRUE(card->showsSpinner());
     EXPECT_EQ(card->statusText(), "Making the evidence\u2026");
     card->copyButton()->click();

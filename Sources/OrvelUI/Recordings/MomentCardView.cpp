@@ -103,8 +103,6 @@ void MomentCardView::setMoment(EvidenceItem item, MomentCard state) {
     setAccessibleDescription(qtText(m_item.text));
     if (newTime) placeTime();
     if (newMenu) placeControls();
-    m_copy->setEnabled(m_state.enabled && m_actions.copy);
-    m_export->setEnabled(m_state.enabled);
     updateStatus();
 }
 
@@ -148,8 +146,10 @@ void MomentCardView::placeControls() {
     m_export->setToolTip(help);
     controls->addWidget(m_export, 0, Qt::AlignVCenter);
     controls->addStretch(1);
-    m_copy->setEnabled(m_state.enabled && m_actions.copy);
-    m_export->setEnabled(m_state.enabled);
+    // While the moment's image is made the buttons stay as they are, so that the keyboard stays
+    // on the one pressed (a disabled button would hand it on); the evidence controller takes
+    // one action at a time for each moment, and the status line says it is working.
+    m_copy->setEnabled(static_cast<bool>(m_actions.copy));
 }
 
 void MomentCardView::updateStatus() {

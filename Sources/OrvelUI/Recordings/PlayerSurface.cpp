@@ -280,14 +280,16 @@ void PlayerSurface::refresh() {
     // Without media there is nothing to play: the pill stays, dimmed, and nothing reacts.
     setEnabled(m_player.hasPlayer() || m_player.hasMedia());
     const std::string time = clockText(m_player.time());
+    // The full-screen window keeps the name of what it plays.
     if (m_player.hasPlayer()) {
-        setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play") + ", " + time));
+        if (!m_controlsOnly) setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play") + ", " + time));
         setToolTip({});
         m_playButton->setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play")));
     } else {
-        setAccessibleName(qtText(localized("Play") + ", " + time));
+        const QString play = qtText(localized("Play") + ", " + time);
+        if (!m_controlsOnly) setAccessibleName(play);
         setToolTip(isEnabled() ? qtText(localizedFromStringTable("Play")) : QString());
-        m_playButton->setAccessibleName(accessibleName());
+        m_playButton->setAccessibleName(play);
     }
     const bool silent = m_player.muted() || m_player.volume() == 0;
     m_muteButton->setAccessibleName(qtText(localized(m_player.muted() ? "Unmute" : "Mute")));
@@ -522,14 +524,25 @@ void PlayerSurface::toggleFullScreen() {
     // player meanwhile.
     m_fullScreen = new PlayerSurface(m_player, m_aspect, m_duration);
     m_fullScreen->m_controlsOnly = true;
+    // A window of its own, as a screen reader meets it, not a group of controls.
+    describeForAccessibility(*m_fullScreen, [](QWidget* widget) -> QAccessibleInterface* {
+        return new ItemAccessible(widget, {.role = QAccessible::Window});
+    });
     m_fullScreen->setAttribute(Qt::WA_DeleteOnClose);
     m_fullScreen->refresh();
     connect(m_fullScreen, &QObject::destroyed, this, [this] { m_fullScreen = nullptr; });
     // Sized to the screen itself too: without a window manager nothing else would.
     if (QScreen* shown = screen()) m_fullScreen->setGeometry(shown->geometry());
+    // Named by what it plays, for the window list and a screen reader.
+    m_fullScreen->setWindowTitle(m_title);
+    m_fullScreen->setAccessibleName(m_title);
+    const int control = focusedControl();
     m_fullScreen->showFullScreen();
     m_fullScreen->activateWindow();
-    m_fullScreen->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the same control there (Enter Full Screen's is Exit Full Screen); by
+    // the mouse, to the surface, whose keys answer.
+    if (control >= 0) m_fullScreen->focusControl(control);
+    else m_fullScreen->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tovrin

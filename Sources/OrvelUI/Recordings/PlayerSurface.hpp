@@ -49,6 +49,8 @@ public:
     PlayerSurface* fullScreenSurface() const { return m_fullScreen; }
     bool isShowingFullScreen() const { return m_fullScreen != nullptr; }
     void toggleFullScreen();
+    // What the surface plays (the recording's title), which names its full-screen window.
+    void setTitle(const QString& title) { m_title = title; }
 
     // The controls of the bar, in the order Tab reaches them; only the play button shows
     // before playback starts, and the volume slider only where the bar has room for it.
@@ -102,6 +104,7 @@ private:
     QImage m_frame;
     std::uint64_t m_frameShown = 0;
     PlayerSurface* m_fullScreen = nullptr;
+    QString m_title;
     QAbstractButton* m_playButton = nullptr;
     QWidget* m_scrubber = nullptr;
     QAbstractButton* m_muteButton = nullptr;

@@ -208,6 +208,8 @@ void RecordingDetailView::updateBottomBar() {
             },
             [this] {
                 m_detail.clearSelection();
+                // The bar and the keyboard in it go; Select, which started the picking, takes it.
+                m_focusWanted = FocusWanted{.selectTasks = true};
                 refresh();
             },
             720, m_main);

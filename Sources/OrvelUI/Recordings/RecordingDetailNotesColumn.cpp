@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
@@ -325,7 +326,10 @@ QWidget* RecordingDetailView::transcriptColumn(QWidget* parent) {
         TranscriptBody::Rename rename;
         if (record) {
             rename = [this, id = record->id](const std::string& from, const std::string& to) {
+                // The transcript is made again under the new name; the keyboard goes to its label.
+                m_focusWanted = FocusWanted{.speaker = qtText(Unicode::trimmedWhitespace(to))};
                 m_detail.model().renameSpeaker(id, from, to);
+                m_focusWanted.reset(); // nothing was renamed, nothing was made again
             };
         }
         const auto speakers = SpeakerLabels::markedSpeakers(markdown);

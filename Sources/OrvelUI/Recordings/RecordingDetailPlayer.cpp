@@ -21,7 +21,9 @@ QWidget* RecordingDetailView::mediaArea(QWidget* parent) {
     }
     auto* box = new QWidget(parent);
     auto* layout = stack(box, 8);
-    layout->addWidget(new PlayerSurface(*m_player, m_detail.aspect(), m_detail.duration(), box));
+    auto* surface = new PlayerSurface(*m_player, m_detail.aspect(), m_detail.duration(), box);
+    surface->setTitle(qtText(m_detail.title));
+    layout->addWidget(surface);
     if (m_detail.duration() > 0) {
         std::vector<VideoTimeline::Moment> moments;
         for (const auto& [time, text] : m_detail.timedTasks()) moments.push_back({time, text});

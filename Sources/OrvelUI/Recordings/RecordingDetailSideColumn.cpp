@@ -222,11 +222,14 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                                           });
                                       },
                                       cards);
+        // Folding makes the card again; the keyboard finds its new title by the section.
+        card->titleButton()->setProperty("cardSection", static_cast<int>(index));
         const bool firstTaskCard = !tasks.empty() && index == *tasks.begin();
         if (firstTaskCard && record && SummaryDocument::taskSections(sections).size() >= 2) {
             const bool picking = m_detail.selecting;
             auto* select = new QuietButton(localizedText(picking ? "Select All" : "Select"), QuietButton::Border::bordered,
                                            Theme::ink, card);
+            select->setObjectName(QStringLiteral("selectTasks")); // where the keyboard goes once picking ends
             select->setToolTip(localizedText(picking ? "Pick every task" : "Pick tasks to send together (Ctrl+click a task)"));
             connect(select, &QAbstractButton::clicked, this, [this, picking, text = *markdown] {
                 if (picking) m_detail.selectAll(text);

@@ -1,5 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,6 +32,7 @@
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -42,28 +45,82 @@ using namespace DetailViewParts;
 
 namespace {
 
-// Where the keyboard was among the parts a refresh makes again: a task's row, by its key, or
-// a control of the player, by its place in the bar.
+// Where the keyboard was among the parts a refresh makes again: a task's row, by its key, a
+// control of the player, by its place in the bar, a side card's title, by its section, the
+// button that starts picking tasks, or a speaker's label in the transcript, by its name.
 struct FocusSpot {
     QString taskKey;
     int playerControl = -1;
-    bool any() const { return !taskKey.isEmpty() || playerControl >= 0; }
+    int cardSection = -1;
+    bool selectTasks = false;
+    QString speaker;
+    bool any() const {
+        return !taskKey.isEmpty() || playerControl >= 0 || cardSection >= 0 || selectTasks || !speaker.isEmpty();
+    }
 };
+
+const char* const cardSectionProperty = "cardSection";
+const QString selectTasksName = QStringLiteral("selectTasks");
 
 FocusSpot focusSpot(const QWidget& view) {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !view.isAncestorOf(focused)) return {};
+    if (const QVariant section = focused->property(cardSectionProperty); section.isValid())
+        return {.cardSection = section.toInt()};
+    if (focused->objectName() == selectTasksName) return {.selectTasks = true};
     for (QWidget* at = focused; at && at != &view; at = at->parentWidget()) {
         if (auto* row = dynamic_cast<TaskRowView*>(at)) return {.taskKey = row->property("taskKey").toString()};
         if (auto* surface = dynamic_cast<PlayerSurface*>(at)) return {.playerControl = surface->focusedControl()};
+        if (auto* card = dynamic_cast<AudioPlayerCard*>(at)) return {.playerControl = focused == card->playButton() ? 0 : 1};
     }
     return {};
 }
 
+// Takes the keyboard from `holder` without a word to assistive technologies. Qt's clearFocus
+// reports the widget that loses the keyboard as focused, and a screen reader announces it (a
+// list that is going, a button about to be made again): that one report is held back.
+QObject* quietlyReleased = nullptr;
+QAccessible::UpdateHandler handlerBefore = nullptr;
+
+void passOnAllButFocus(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus && event->object() == quietlyReleased) return;
+    QAccessible::installUpdateHandler(handlerBefore);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passOnAllButFocus);
+}
+
+void releaseKeyboardQuietly(QWidget& holder) {
+    quietlyReleased = &holder;
+    handlerBefore = QAccessible::installUpdateHandler(passOnAllButFocus);
+    holder.clearFocus();
+    QAccessible::installUpdateHandler(handlerBefore);
+    quietlyReleased = nullptr;
+}
+
+// The part made again that stands where `spot` was, if it is shown.
+QWidget* madeAgain(QWidget& view, const FocusSpot& spot) {
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (spot.cardSection >= 0 && child->property(cardSectionProperty) == QVariant(spot.cardSection)) return child;
+        if (spot.selectTasks && child->objectName() == selectTasksName) return child;
+        if (auto* label = qobject_cast<QAbstractButton*>(child);
+            label && !spot.speaker.isEmpty() && label->objectName() == QStringLiteral("speaker") && label->text() == spot.speaker)
+            return label;
+    }
+    return nullptr;
+}
+
 void giveFocusBack(QWidget& view, const FocusSpot& spot) {
+    if (QWidget* part = madeAgain(view, spot)) {
+        part->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget* child : view.findChildren<QWidget*>()) {
         if (auto* surface = dynamic_cast<PlayerSurface*>(child); surface && spot.playerControl >= 0) {
             surface->focusControl(spot.playerControl);
+            return;
+        }
+        if (auto* card = dynamic_cast<AudioPlayerCard*>(child); card && spot.playerControl >= 0) {
+            (spot.playerControl == 0 ? static_cast<QWidget*>(card->playButton()) : card->scrubber())->setFocus(Qt::OtherFocusReason);
             return;
         }
         auto* row = dynamic_cast<TaskRowView*>(child);
@@ -77,6 +134,15 @@ void giveFocusBack(QWidget& view, const FocusSpot& spot) {
                     break;
                 }
         target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The part is gone (its task sent away, its card no more): the page's first stop takes the
+    // keyboard rather than nothing.
+    if (QApplication::focusWidget() || !view.isVisible()) return;
+    for (QWidget* stop = view.nextInFocusChain(); stop && stop != &view; stop = stop->nextInFocusChain()) {
+        if (!view.isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus) || !stop->isVisible() || !stop->isEnabled())
+            continue;
+        stop->setFocus(Qt::OtherFocusReason);
         return;
     }
 }
@@ -116,6 +182,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     , m_player(std::make_unique<MediaPlayerController>(services.mainQueue, services.renderQueue, services.reader,
                                                        services.players)) {
     setAutoFillBackground(false);
+    // The screen this page replaces is hidden once the page is made: the keyboard leaves it now,
+    // so that it does not pass through the window's next stop on its way to the page's first.
+    if (QWidget* had = QApplication::focusWidget(); had && parent && had->window() == parent->window()) releaseKeyboardQuietly(*had);
     auto* root = stack(this, 0);
     buildHeader(root);
 
@@ -306,7 +375,12 @@ void RecordingDetailView::refresh() {
     RecordingsModel& model = m_detail.model();
     // The window is about to show something else; nothing of this recording is rebuilt.
     if (model.opened != m_detail.opened()) return;
-    const FocusSpot focus = focusSpot(*this);
+    FocusSpot focus = focusSpot(*this);
+    if (const auto wanted = std::exchange(m_focusWanted, std::nullopt))
+        focus = {.selectTasks = wanted->selectTasks, .speaker = wanted->speaker};
+    // The parts made again take the keyboard back below; meanwhile it rests nowhere, rather than
+    // on whatever follows the part that goes, which a screen reader would announce in passing.
+    if (QWidget* had = QApplication::focusWidget(); focus.any() && had && isAncestorOf(had)) releaseKeyboardQuietly(*had);
     if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
@@ -523,6 +597,10 @@ void RecordingDetailView::resizeEvent(QResizeEvent* event) {
 
 void RecordingDetailView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    // The page goes while its window stays: the keyboard leaves with it, rather than passing
+    // through the window's next stop (which a screen reader would announce) on its way to
+    // where the window puts it.
+    if (QWidget* had = QApplication::focusWidget(); had && isAncestorOf(had) && window()->isVisible()) releaseKeyboardQuietly(*had);
     if (m_titleField) commitTitle();
     m_player->pausePlayer();
     m_player->setPlaying(false);

@@ -278,6 +278,14 @@ private:
     Connection m_restack;
     QVBoxLayout* m_suggestionSlot = nullptr;
     QSpacerItem* m_tabsGap = nullptr;
+    // Where the keyboard goes once the next refresh has made the parts again, when the action
+    // that leads there was not done on that part: the renamed speaker's label, or Select once
+    // picking tasks ends.
+    struct FocusWanted {
+        bool selectTasks = false;
+        QString speaker;
+    };
+    std::optional<FocusWanted> m_focusWanted;
     ShareSuggestionBar* m_suggestion = nullptr;
     std::vector<std::string> m_suggested;
     std::optional<std::vector<std::string>> m_roster; // the team's member names, once listed

@@ -50,6 +50,7 @@ public:
     SpeakerLabel(const QString& name, QWidget* parent)
         : ThemedButton(parent) {
         setText(name);
+        setObjectName(QStringLiteral("speaker")); // the keyboard comes back to it after a rename
         setToolTip(localizedText("Rename this speaker"));
         setFont(themeFont(speakerFont));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -95,6 +95,15 @@ QWidget* openerOf(const QMenu* menu) {
     return nullptr;
 }
 
+// The window a menu opened from `opener` is heard in: the opener's own, or, for an opener in a
+// popover (a popup window hanging from a control), the window the popover hangs from, which
+// lists the popover and the menu among its children. A popup's own description lists neither.
+QWidget* hostWindow(const QWidget& opener) {
+    QWidget* window = opener.window();
+    while (window->windowType() == Qt::Popup && window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
+
 // What an entry of a menu and of a menu bar share: the action it stands for in its owner, the
 // submenu it opens as its one child, its place on the screen and its role. `Owner` is the menu
 // or the menu bar.
@@ -245,7 +254,7 @@ public:
                 if (QAccessibleInterface* entry = owning->child(static_cast<int>(at))) return entry;
             return owning;
         }
-        if (QWidget* opener = openerOf(menu())) return QAccessible::queryAccessibleInterface(opener->window());
+        if (QWidget* opener = openerOf(menu())) return QAccessible::queryAccessibleInterface(hostWindow(*opener));
         return QAccessibleWidget::parent();
     }
 
@@ -460,7 +469,7 @@ QAccessibleInterface* describeMenuBar(QMenuBar& bar) {
 std::vector<QWidget*> menusShownOver(const QWidget* window) {
     std::vector<QWidget*> shown;
     for (const auto& [menu, opener] : openers())
-        if (menu && opener && menu->isVisible() && opener->window() == window) shown.push_back(menu);
+        if (menu && opener && menu->isVisible() && hostWindow(*opener) == window) shown.push_back(menu);
     return shown;
 }
 

@@ -23,8 +23,8 @@ namespace tovrin {
 QAccessibleInterface* describeMenu(QMenu& menu);
 // The description of `bar`, for the accessibility factory.
 QAccessibleInterface* describeMenuBar(QMenuBar& bar);
-// The menus opened from a control in `window` and shown now (not the submenus, which lie in
-// their items), in the order they opened.
+// The menus opened from a control in `window`, or in a popover hanging from it, and shown now
+// (not the submenus, which lie in their items), in the order they opened.
 std::vector<QWidget*> menusShownOver(const QWidget* window);
 // Follows menus as they show and hide, for the application: a menu that opens is announced,
 // and once the last one closes the keyboard's place is announced again. Idempotent.
