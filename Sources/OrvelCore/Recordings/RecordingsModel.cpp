@@ -70,7 +70,8 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
                   if (!taskSystems) throw TaskTargetError::notConnected(std::string(TaskTargets::title(target)));
                   return taskSystems(target);
               })
-    , m_mainQueue(mainQueue) {
+    , m_mainQueue(mainQueue)
+    , m_texts(&clock) {
     CalendarFlapEntrance::observe(agenda, calendarFlap);
     std::weak_ptr<bool> life = m_life;
     handoff.onSent = [this, life](const HandoffContext& context,
@@ -161,6 +162,8 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 void RecordingsModel::reload() {
     recordings = LibraryListing::recordsOr(startListing, library);
     ++recordingsRead;
+    // The records were read again: the search checks its files again too.
+    m_texts.recheck();
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
@@ -290,7 +293,9 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     // this runs for every recording at each keystroke.
     if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
     if (info.secureField) return false; // words never shown cannot be found either
-    std::string file = library.root.native();
+    // Made in one buffer kept from call to call, so a keystroke allocates nothing per recording.
+    std::string& file = m_searchFile;
+    file = library.root.native();
     if (!file.empty() && file.back() != '/') file += '/';
     file += info.id;
     const std::size_t folderLength = file.size();

@@ -240,6 +240,7 @@ private:
     // for every recording of a list.
     std::string m_searchLowered;
     std::optional<std::string> m_searchLoweredFrom;
+    std::string m_searchFile; // the path `matchesSearch` looks up, kept for its memory
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
 

@@ -68,6 +68,8 @@ SearchTextCache::Pass::Pass(SearchTextCache& cache, const std::string& folder) {
     if (cache.m_inPass) return;
     m_cache = &cache;
     cache.m_inPass = true;
+    // Without a clock every use stays a round of its own, in a pass too.
+    if (cache.m_clock) cache.m_passRound = cache.round();
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
@@ -82,6 +84,22 @@ SearchTextCache::Pass::~Pass() {
     m_cache->m_passDescriptor = -1;
     m_cache->m_passFolder.clear();
     m_cache->m_inPass = false;
+    m_cache->m_passRound = 0;
+}
+
+std::uint64_t SearchTextCache::round() {
+    if (m_passRound != 0) return m_passRound;
+    const std::uint64_t changes = RecordingLibrary::changesMade() + RecordingLibrary::textsWritten();
+    const Clock::Uptime now = m_clock ? m_clock->uptime() : Clock::Uptime{};
+    if (!m_clock || !m_roundOpen || changes != m_roundChanges || now - m_roundStarted >= trustedFor) {
+        // The count is taken before any file of the new round is checked: a write that lands
+        // while the round runs moves it, and ends the round at the next use.
+        ++m_round;
+        m_roundOpen = true;
+        m_roundStarted = now;
+        m_roundChanges = changes;
+    }
+    return m_round;
 }
 
 void SearchTextCache::clear() {
@@ -102,19 +120,36 @@ SearchTextCache::Location SearchTextCache::locate(const std::string& file) const
     return {AT_FDCWD, file.c_str()};
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal) {
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal, bool trusting) {
+    const std::uint64_t checkRound = trusting ? round() : 0;
+    if (trusting) {
+        const auto found = m_entries.find(file);
+        if (found != m_entries.end() && found->second.checkedIn == checkRound)
+            return found->second.present ? &found->second : nullptr;
+    }
     struct stat info {};
-    const std::string& key = file;
     const Location location = locate(file);
     if (::fstatat(location.directory, location.name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
-        m_entries.erase(key);
+        if (!trusting) {
+            m_entries.erase(file);
+            return nullptr;
+        }
+        // The search remembers the file is not there until the round ends.
+        Entry& missing = m_entries[file];
+        missing = Entry{};
+        missing.checkedIn = checkRound;
         return nullptr;
     }
-    auto [found, inserted] = m_entries.try_emplace(key);
+    auto [found, inserted] = m_entries.try_emplace(file);
     Entry& cached = found->second;
+    // Checked now: a search in this round may trust it (a check outside any round counts for none).
+    cached.checkedIn = checkRound;
     const bool keepsOriginal = wantsOriginal || cached.keepsOriginal;
-    if (!inserted && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal)) return &cached;
+    if (!inserted && cached.present && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal))
+        return &cached;
     cached = Entry{};
+    cached.present = true;
+    cached.checkedIn = checkRound;
     cached.keepsOriginal = keepsOriginal;
     cached.version = ++m_reads;
 
@@ -157,8 +192,8 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
     return &cached;
 }
 
-SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file) {
-    Entry* cached = entry(file);
+SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file, bool trusting) {
+    Entry* cached = entry(file, false, trusting);
     if (cached && !cached->text && cached->original) cached->text = searchLowercased(*cached->original);
     return cached;
 }
@@ -177,12 +212,17 @@ const std::string* SearchTextCache::originalText(const std::filesystem::path& fi
 }
 
 std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
-    Entry* cached = lowered(file);
+    Entry* cached = lowered(file, true);
     if (!cached || !cached->text) return std::nullopt;
-    if (cached->lastQuery != loweredQuery) {
+    if (cached->lastQuery == loweredQuery) return cached->lastAnswer;
+    // The text is the one the last answer was found in (a text read again starts without
+    // one): a query holding the last one is not in a text that lacked it, and a query the last
+    // one holds is in a text that had it.
+    const bool narrower = cached->lastQuery && loweredQuery.find(*cached->lastQuery) != std::string::npos;
+    const bool wider = cached->lastQuery && cached->lastQuery->find(loweredQuery) != std::string::npos;
+    if (!(narrower && !cached->lastAnswer) && !(wider && cached->lastAnswer))
         cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;
-        cached->lastQuery = loweredQuery;
-    }
+    cached->lastQuery = loweredQuery;
     return cached->lastAnswer;
 }
 
