@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -137,6 +139,51 @@ TEST_F(RecordingsModelTest, searchSeesTheProgramsChangesAtOnceAndOthersWithinThe
     writeFile("r1", "transcript.md", "alpha");
     queue.advanceBy(SearchTextCache::trustedFor);
     EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+}
+
+// Each listed recording keeps where the search found its files; the answers follow the record
+// asked about wherever it now stands, and whatever the cache has forgotten since.
+TEST_F(RecordingsModelTest, searchAnswersForTheRecordAskedAboutWhereverItStands) {
+    addRecording("r1");
+    writeFile("r1", "summary.md", "alpha");
+    addRecording("r2");
+    writeFile("r2", "transcript.md", "beta");
+    model.reload();
+    model.search = "alpha";
+    const auto answers = [&] {
+        std::map<std::string, bool> found;
+        const auto pass = model.searchPass();
+        for (const auto& info : model.recordings) found[info.id] = model.matchesSearch(info);
+        return found;
+    };
+    const std::map<std::string, bool> expected{{"r1", true}, {"r2", false}};
+    ASSERT_EQ(answers(), expected);
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"the list in another order", [&] { std::reverse(model.recordings.begin(), model.recordings.end()); }},
+        {"the texts forgotten", [&] { model.releaseSearchTexts(); }},
+        {"a notes file found missing by another reader", [&] {
+             const auto notes = library.root / "r2" / "summary.md";
+             EXPECT_EQ(model.searchTexts().originalText(notes), nullptr);
+         }},
+        {"one recording left", [&] { model.recordings.erase(model.recordings.begin()); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        std::map<std::string, bool> now = expected;
+        std::erase_if(now, [&](const auto& pair) {
+            return std::none_of(model.recordings.begin(), model.recordings.end(),
+                                [&](const RecordingInfo& info) { return info.id == pair.first; });
+        });
+        EXPECT_EQ(answers(), now) << c.name;
+        for (const auto& info : model.recordings) {
+            const RecordingInfo copy = info; // a record that is none of the list's
+            EXPECT_EQ(model.matchesSearch(copy), now[info.id]) << c.name << ", a copy of " << info.id;
+        }
+    }
 }
 
 // A search pass looks the files up from a descriptor of the library taken when it began; what

@@ -103,6 +103,7 @@ std::uint64_t SearchTextCache::round() {
 }
 
 void SearchTextCache::clear() {
+    ++m_generation;
     std::unordered_map<std::string, Entry>().swap(m_entries);
 #if defined(__GLIBC__)
     // Each text is tens of kilobytes, below the size the allocator maps on its own, so the
@@ -120,27 +121,40 @@ SearchTextCache::Location SearchTextCache::locate(const std::string& file) const
     return {AT_FDCWD, file.c_str()};
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal, bool trusting) {
+void SearchTextCache::forget(const std::string& file) {
+    if (m_entries.erase(file) != 0) ++m_generation;
+}
+
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal, bool trusting,
+                                               Node** node) {
     const std::uint64_t checkRound = trusting ? round() : 0;
     if (trusting) {
-        const auto found = m_entries.find(file);
-        if (found != m_entries.end() && found->second.checkedIn == checkRound)
-            return found->second.present ? &found->second : nullptr;
+        Node* known = node ? *node : nullptr;
+        if (!known) {
+            const auto found = m_entries.find(file);
+            if (found != m_entries.end()) known = &*found;
+        }
+        if (known && known->second.checkedIn == checkRound) {
+            if (node) *node = known;
+            return known->second.present ? &known->second : nullptr;
+        }
     }
     struct stat info {};
     const Location location = locate(file);
     if (::fstatat(location.directory, location.name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
         if (!trusting) {
-            m_entries.erase(file);
+            forget(file);
             return nullptr;
         }
         // The search remembers the file is not there until the round ends.
-        Entry& missing = m_entries[file];
-        missing = Entry{};
-        missing.checkedIn = checkRound;
+        const auto missing = m_entries.try_emplace(file).first;
+        missing->second = Entry{};
+        missing->second.checkedIn = checkRound;
+        if (node) *node = &*missing;
         return nullptr;
     }
     auto [found, inserted] = m_entries.try_emplace(file);
+    if (node) *node = &*found;
     Entry& cached = found->second;
     // Checked now: a search in this round may trust it (a check outside any round counts for none).
     cached.checkedIn = checkRound;
@@ -192,8 +206,8 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
     return &cached;
 }
 
-SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file, bool trusting) {
-    Entry* cached = entry(file, false, trusting);
+SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file, bool trusting, Node** node) {
+    Entry* cached = entry(file, false, trusting, node);
     if (cached && !cached->text && cached->original) cached->text = searchLowercased(*cached->original);
     return cached;
 }
@@ -212,7 +226,25 @@ const std::string* SearchTextCache::originalText(const std::filesystem::path& fi
 }
 
 std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
-    Entry* cached = lowered(file, true);
+    return answer(lowered(file, true), loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery,
+                                              Place& place) {
+    Node* node = nullptr;
+    Entry* cached = lowered(file, true, &node);
+    place.node = node;
+    place.generation = m_generation;
+    return answer(cached, loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::contains(const Place& place, const std::string& loweredQuery) {
+    Node* node = static_cast<Node*>(place.node);
+    // The key is the node's own: entries stay where they are while the table grows.
+    return answer(lowered(node->first, true, &node), loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::answer(Entry* cached, const std::string& loweredQuery) {
     if (!cached || !cached->text) return std::nullopt;
     if (cached->lastQuery == loweredQuery) return cached->lastAnswer;
     // The text is the one the last answer was found in (a text read again starts without

@@ -81,6 +81,22 @@ public:
     // Ends the current round of checks: the search checks each file again at its next use.
     void recheck() { m_roundOpen = false; }
 
+    // Where the cache keeps a file, for a search that asks for the same files at every
+    // keystroke: filled by `contains`, it lets the next ask skip building and hashing the path.
+    // It stands until the cache forgets a file (`clear`, or a file found missing by `text` or
+    // `originalText`); `holds` says whether it still does.
+    class Place {
+    private:
+        friend class SearchTextCache;
+        void* node = nullptr;
+        std::uint64_t generation = 0;
+    };
+    bool holds(const Place& place) const { return place.node && place.generation == m_generation; }
+    // `contains` for the file of `place`, which the cache `holds`.
+    std::optional<bool> contains(const Place& place, const std::string& loweredQuery);
+    // `contains`, and `place` then names where `file` is kept.
+    std::optional<bool> contains(const std::string& file, const std::string& loweredQuery, Place& place);
+
     // Forgets every text, the memory of the table included, and hands the freed pages back to
     // the system; the versions handed out go on counting, so a reader's kept work is made
     // again from the next read.
@@ -108,14 +124,18 @@ private:
     Location locate(const std::string& file) const;
     // The entry of `file`, checked on the disk unless `trusting` and checked in this round;
     // none when the file is missing or not a regular file.
-    Entry* entry(const std::string& file, bool wantsOriginal = false, bool trusting = false);
+    using Node = std::pair<const std::string, Entry>;
+    Entry* entry(const std::string& file, bool wantsOriginal = false, bool trusting = false, Node** node = nullptr);
+    std::optional<bool> answer(Entry* cached, const std::string& loweredQuery);
+    void forget(const std::string& file);
     // The entry with its lower-cased text made.
-    Entry* lowered(const std::string& file, bool trusting = false);
+    Entry* lowered(const std::string& file, bool trusting = false, Node** node = nullptr);
     // The round of checks now, a new one when the last one ended.
     std::uint64_t round();
 
     std::unordered_map<std::string, Entry> m_entries;
     std::uint64_t m_reads = 0;
+    std::uint64_t m_generation = 1; // moves whenever an entry goes, and every `Place` with it
     const Clock* m_clock;
     std::uint64_t m_round = 0;
     bool m_roundOpen = false;
