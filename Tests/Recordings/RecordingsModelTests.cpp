@@ -327,6 +327,21 @@ TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
     }
 }
 
+// A text is searched as its lower-cased copy would be, in place when it is ASCII.
+TEST(SearchHolds, answersAsTheLowerCasedText) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Weekly BUDGET review", "budget"}, {"Weekly BUDGET review", "weekly budget r"},
+        {"Weekly", "weeklyx"},              {"Weekly", ""},
+        {"", "a"},                          {"Cafe", "café"},   // an ASCII text, a query past ASCII
+        {"CAFÉ Óscar", "café ó"},           {"CAFÉ", "cafe"},   // no accent folding
+        {"[Z@A]", "[z@a]"},                 {"[Z@A]", "z@a"},   // the bytes beside the capitals
+        {"ab", "abc"},                      {"aab", "ab"},      // longer than the text, a restart
+    };
+    for (const auto& [text, query] : cases)
+        EXPECT_EQ(searchHolds(text, query), searchLowercased(text).find(query) != std::string::npos)
+            << "\"" << query << "\" in \"" << text << "\"";
+}
+
 // The lower-casing goes a word at a time: every byte at every place in and past a word, the
 // bytes next to "A" and "Z", and a non-ASCII letter anywhere sending the text to the Unicode rules.
 TEST(SearchLowercased, lowersOnlyCapitalsWhereverTheyStand) {

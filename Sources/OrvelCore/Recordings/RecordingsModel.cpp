@@ -287,8 +287,8 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     }
     const std::string& query = m_searchLowered;
     if (query.empty()) return true;
-    if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
-    if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
+    if (info.title.empty() ? searchHolds(info.displayTitle(), query) : searchHolds(info.title, query)) return true;
+    if (info.source && searchHolds(*info.source, query)) return true;
     if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
     if (info.secureField) return false; // words never shown cannot be found either
     // Each recording of the list keeps where the cache keeps its two files, so a keystroke

@@ -64,6 +64,15 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
+bool searchHolds(std::string_view text, std::string_view loweredQuery) {
+    if (!isASCII(text)) return searchLowercased(text).find(loweredQuery) != std::string::npos;
+    // ASCII lower-cases to ASCII, byte for byte, so a query byte past ASCII matches nothing.
+    const auto lowered = [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; };
+    return std::search(text.begin(), text.end(), loweredQuery.begin(), loweredQuery.end(),
+                       [&](char inText, char inQuery) { return lowered(inText) == inQuery; }) != text.end() ||
+           loweredQuery.empty();
+}
+
 SearchTextCache::Pass::Pass(SearchTextCache& cache, const std::string& folder) {
     if (cache.m_inPass) return;
     m_cache = &cache;

@@ -150,4 +150,8 @@ private:
 // Lower case by the Unicode rules, with a quick path for ASCII text.
 std::string searchLowercased(std::string_view text);
 
+// Whether `searchLowercased(text)` holds `loweredQuery`; an ASCII text is compared in place,
+// without a lower-cased copy (a title is asked for at every keystroke).
+bool searchHolds(std::string_view text, std::string_view loweredQuery);
+
 } // namespace tovrin
