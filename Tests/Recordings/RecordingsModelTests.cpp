@@ -301,6 +301,8 @@ TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
         "nothing here",
         "",
         "view review reviewx",
+        "w",
+        "el pwx wx",
     };
     std::vector<std::string> files;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -313,6 +315,7 @@ TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
         {"review", "budget", "review", "óscar", "ósca", "óscar r"},            // jumps and pasted words
         {"x", "reviewx", "x", "eviewx", "e"},
         {"the", "the roadmap", "the", "he", "the budget"},
+        {"w", "w r", "view review reviewx", "xx", "wx", "o", "el p"}, // rare bytes at either end, twice
     };
     for (const auto& sequence : sequences) {
         SearchTextCache cache;

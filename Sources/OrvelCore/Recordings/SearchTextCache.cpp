@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstring>
 
 #include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -53,6 +54,39 @@ off_t largestText(const std::string& file) {
     const std::size_t slash = file.rfind('/');
     const std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
     return static_cast<off_t>(RecordingLibrary::largestText(name));
+}
+
+// How common a byte is in text, roughly, by the letter frequencies of English: lower is rarer.
+// Digits, punctuation and the bytes past ASCII count as rare.
+int commonness(unsigned char byte) {
+    static constexpr std::string_view common = " etaoinshrdlcumwfgypbvkjxqz";
+    if (byte >= 0x80) return 1;
+    const std::size_t at = common.find(static_cast<char>(byte));
+    return at == std::string_view::npos ? 0 : static_cast<int>(common.size() - at) + 1;
+}
+
+// Whether `text` holds `query`. The text is scanned for the query's rarest byte and the query
+// compared only where that byte stands: scanning for its first byte, often an "r" or an "e",
+// stops every few bytes, and a letter typed that ends every match makes each text be read
+// whole at the keystroke.
+bool textHolds(std::string_view text, std::string_view query) {
+    if (query.empty()) return true;
+    if (query.size() > text.size()) return false;
+    std::size_t rare = 0;
+    for (std::size_t i = 1; i < query.size(); ++i) {
+        if (commonness(static_cast<unsigned char>(query[i])) < commonness(static_cast<unsigned char>(query[rare])))
+            rare = i;
+    }
+    const char* from = text.data() + rare;
+    const char* const last = text.data() + (text.size() - query.size()) + rare; // the last place it can stand
+    while (from <= last) {
+        const void* found = std::memchr(from, query[rare], static_cast<std::size_t>(last - from) + 1);
+        if (!found) return false;
+        const char* const at = static_cast<const char*>(found);
+        if (std::memcmp(at - rare, query.data(), query.size()) == 0) return true;
+        from = at + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -262,7 +296,7 @@ std::optional<bool> SearchTextCache::answer(Entry* cached, const std::string& lo
     const bool narrower = cached->lastQuery && loweredQuery.find(*cached->lastQuery) != std::string::npos;
     const bool wider = cached->lastQuery && cached->lastQuery->find(loweredQuery) != std::string::npos;
     if (!(narrower && !cached->lastAnswer) && !(wider && cached->lastAnswer))
-        cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;
+        cached->lastAnswer = textHolds(*cached->text, loweredQuery);
     cached->lastQuery = loweredQuery;
     return cached->lastAnswer;
 }
