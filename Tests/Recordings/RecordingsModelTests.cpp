@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -78,24 +80,114 @@ TEST_F(RecordingsModelTest, searchLooksAtTitleSourceNotesAndTranscriptInThatOrde
     }
 }
 
-TEST_F(RecordingsModelTest, searchAnswersAsReadingTheFilesAgainAfterTheyChange) {
+// The search checks its files on the disk once a round: a change the program makes (a text
+// written, a record saved, the records read again) is found by the next search, one made by
+// another program once the round has run its time, and never later.
+TEST_F(RecordingsModelTest, searchSeesTheProgramsChangesAtOnceAndOthersWithinTheBound) {
+    const auto transcript = library.root / "r1" / "transcript.md";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        bool byProgram;
+        bool matches; // "gamma", once seen
+    };
+    const std::vector<Case> cases{
+        {"written by the program", [&] { RecordingLibrary::writePrivate("gamma", transcript); }, true, true},
+        {"a record saved by the program, the text by another",
+         [&] {
+             writeFile("r1", "transcript.md", "gamma gamma");
+             library.save(*library.load("r1"));
+         },
+         true, true},
+        {"the records read again",
+         [&] {
+             writeFile("r1", "transcript.md", "gamma gamma");
+             model.reload();
+         },
+         true, true},
+        {"rewritten by another program with the same size",
+         [&] {
+             const auto before = modified("r1", "transcript.md");
+             writeFile("r1", "transcript.md", "gamma");
+             std::filesystem::last_write_time(transcript, before + 1ns);
+         },
+         false, true},
+        {"removed by another program", [&] { std::filesystem::remove(transcript); }, false, false},
+    };
     addRecording("r1");
+    for (const auto& c : cases) {
+        writeFile("r1", "transcript.md", "alpha");
+        model.reload();
+        model.search = "alpha";
+        EXPECT_TRUE(model.matchesSearch(model.recordings[0])) << c.name;
+        model.search = "gamma";
+        EXPECT_FALSE(model.matchesSearch(model.recordings[0])) << c.name;
+        queue.advanceBy(SearchTextCache::trustedFor / 2);
+        c.change();
+        if (!c.byProgram) {
+            // Within the round the text checked at its start still answers: no keystroke checks a file.
+            EXPECT_FALSE(model.matchesSearch(model.recordings[0])) << c.name;
+            queue.advanceBy(SearchTextCache::trustedFor / 2);
+        }
+        EXPECT_EQ(model.matchesSearch(model.recordings[0]), c.matches) << c.name;
+        model.search = "alpha";
+        EXPECT_FALSE(model.matchesSearch(model.recordings[0])) << c.name;
+    }
+    // A file that was missing is looked for again too.
+    queue.advanceBy(SearchTextCache::trustedFor);
+    EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
     writeFile("r1", "transcript.md", "alpha");
+    queue.advanceBy(SearchTextCache::trustedFor);
+    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+}
+
+// Each listed recording keeps where the search found its files; the answers follow the record
+// asked about wherever it now stands, and whatever the cache has forgotten since.
+TEST_F(RecordingsModelTest, searchAnswersForTheRecordAskedAboutWhereverItStands) {
+    addRecording("r1");
+    writeFile("r1", "summary.md", "alpha");
+    addRecording("r2");
+    writeFile("r2", "transcript.md", "beta");
     model.reload();
     model.search = "alpha";
-    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
-    const auto before = modified("r1", "transcript.md");
-    writeFile("r1", "transcript.md", "gamma"); // same size
-    std::filesystem::last_write_time(library.root / "r1" / "transcript.md", before + 1ns);
-    EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
-    model.search = "gamma";
-    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
-    std::filesystem::remove(library.root / "r1" / "transcript.md");
-    EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
+    const auto answers = [&] {
+        std::map<std::string, bool> found;
+        const auto pass = model.searchPass();
+        for (const auto& info : model.recordings) found[info.id] = model.matchesSearch(info);
+        return found;
+    };
+    const std::map<std::string, bool> expected{{"r1", true}, {"r2", false}};
+    ASSERT_EQ(answers(), expected);
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"the list in another order", [&] { std::reverse(model.recordings.begin(), model.recordings.end()); }},
+        {"the texts forgotten", [&] { model.releaseSearchTexts(); }},
+        {"a notes file found missing by another reader", [&] {
+             const auto notes = library.root / "r2" / "summary.md";
+             EXPECT_EQ(model.searchTexts().originalText(notes), nullptr);
+         }},
+        {"one recording left", [&] { model.recordings.erase(model.recordings.begin()); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        std::map<std::string, bool> now = expected;
+        std::erase_if(now, [&](const auto& pair) {
+            return std::none_of(model.recordings.begin(), model.recordings.end(),
+                                [&](const RecordingInfo& info) { return info.id == pair.first; });
+        });
+        EXPECT_EQ(answers(), now) << c.name;
+        for (const auto& info : model.recordings) {
+            const RecordingInfo copy = info; // a record that is none of the list's
+            EXPECT_EQ(model.matchesSearch(copy), now[info.id]) << c.name << ", a copy of " << info.id;
+        }
+    }
 }
 
 // A search pass looks the files up from a descriptor of the library taken when it began; what
-// it answers must still equal reading each file at the time it is asked for.
+// a pass in the next round of checks answers must still equal reading each file then.
 TEST_F(RecordingsModelTest, aSearchPassAnswersAsReadingTheFilesAgain) {
     struct Case {
         std::string name;
@@ -131,9 +223,14 @@ TEST_F(RecordingsModelTest, aSearchPassAnswersAsReadingTheFilesAgain) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(transcript);
         writeFile("r1", "transcript.md", "alpha");
+        queue.advanceBy(SearchTextCache::trustedFor);
+        {
+            const auto pass = model.searchPass();
+            EXPECT_TRUE(model.matchesSearch(model.recordings[0])) << c.name;
+            c.change();
+            queue.advanceBy(SearchTextCache::trustedFor);
+        }
         const auto pass = model.searchPass();
-        EXPECT_TRUE(model.matchesSearch(model.recordings[0])) << c.name;
-        c.change();
         EXPECT_EQ(model.matchesSearch(model.recordings[0]), c.matches) << c.name;
     }
 }
@@ -153,6 +250,7 @@ TEST_F(RecordingsModelTest, aSearchPassAfterTheLibraryIsReplacedReadsTheNewOne) 
     std::filesystem::create_directories(library.root / "r1");
     std::ofstream(library.root / "r1" / "transcript.md") << "gamma";
     std::filesystem::last_write_time(library.root / "r1" / "transcript.md", stamp);
+    queue.advanceBy(SearchTextCache::trustedFor);
     for (const bool inPass : {true, false}) {
         std::optional<SearchTextCache::Pass> pass;
         if (inPass) pass.emplace(model.searchTexts(), library.root.native());
@@ -160,6 +258,7 @@ TEST_F(RecordingsModelTest, aSearchPassAfterTheLibraryIsReplacedReadsTheNewOne) 
     }
     // A pass over a library that is gone answers from the whole paths.
     std::filesystem::remove_all(library.root);
+    queue.advanceBy(SearchTextCache::trustedFor);
     std::optional<SearchTextCache::Pass> pass;
     pass.emplace(model.searchTexts(), library.root.native());
     std::filesystem::rename(folder / "Old", library.root);
@@ -187,6 +286,63 @@ TEST(SearchTextCachePass, looksUpFromItsFolderOnlyWhatLiesUnderIt) {
         EXPECT_EQ(*cache.text(beside), "beside") << given;
         EXPECT_EQ(cache.text(lib + "/a/missing.md"), nullptr) << given;
     }
+}
+
+// A query that holds the last one is searched only where the last one was found, and one the
+// last one holds only where it was not: at every step of typing, taking back, pasting and
+// jumping the answers are those of searching each text afresh.
+TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
+    TemporaryFolder folder;
+    const std::vector<std::string> texts{
+        "We review the roadmap",
+        "Reviews of the budget",
+        "preview only",
+        "Óscar revisa el presupuesto",
+        "nothing here",
+        "",
+        "view review reviewx",
+        "w",
+        "el pwx wx",
+    };
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        files.push_back((folder / ("t" + std::to_string(i) + ".md")).native());
+        std::ofstream(files.back()) << texts[i];
+    }
+    const std::vector<std::vector<std::string>> sequences{
+        {"r", "re", "rev", "revi", "review", "reviewx", "review", "revi", "r"}, // typed, then taken back
+        {"view", "review", "preview", "eview", "view"},                        // letters added in front
+        {"review", "budget", "review", "óscar", "ósca", "óscar r"},            // jumps and pasted words
+        {"x", "reviewx", "x", "eviewx", "e"},
+        {"the", "the roadmap", "the", "he", "the budget"},
+        {"w", "w r", "view review reviewx", "xx", "wx", "o", "el p"}, // rare bytes at either end, twice
+    };
+    for (const auto& sequence : sequences) {
+        SearchTextCache cache;
+        std::string steps;
+        for (const std::string& query : sequence) {
+            steps += "/" + query;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const bool fresh = searchLowercased(texts[i]).find(query) != std::string::npos;
+                EXPECT_EQ(cache.contains(files[i], query), std::optional(fresh)) << steps << " in \"" << texts[i] << "\"";
+            }
+        }
+    }
+}
+
+// A text is searched as its lower-cased copy would be, in place when it is ASCII.
+TEST(SearchHolds, answersAsTheLowerCasedText) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Weekly BUDGET review", "budget"}, {"Weekly BUDGET review", "weekly budget r"},
+        {"Weekly", "weeklyx"},              {"Weekly", ""},
+        {"", "a"},                          {"Cafe", "café"},   // an ASCII text, a query past ASCII
+        {"CAFÉ Óscar", "café ó"},           {"CAFÉ", "cafe"},   // no accent folding
+        {"[Z@A]", "[z@a]"},                 {"[Z@A]", "z@a"},   // the bytes beside the capitals
+        {"ab", "abc"},                      {"aab", "ab"},      // longer than the text, a restart
+    };
+    for (const auto& [text, query] : cases)
+        EXPECT_EQ(searchHolds(text, query), searchLowercased(text).find(query) != std::string::npos)
+            << "\"" << query << "\" in \"" << text << "\"";
 }
 
 // The lower-casing goes a word at a time: every byte at every place in and past a word, the

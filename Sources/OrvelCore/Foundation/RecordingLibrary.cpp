@@ -199,6 +199,7 @@ RecordingInfo RecordingLibrary::create(Date date, RecordingInfo::Kind kind) cons
 
 namespace {
 std::atomic<std::uint64_t> changes{0};
+std::atomic<std::uint64_t> textWrites{0};
 }
 
 void RecordingLibrary::save(const RecordingInfo& info) const {
@@ -256,6 +257,11 @@ void RecordingLibrary::changed() {
 
 void RecordingLibrary::writePrivate(std::string_view text, const std::filesystem::path& file) {
     writeFileInFolder(file.parent_path(), file.filename().string(), text, 0600);
+    textWrites.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t RecordingLibrary::textsWritten() {
+    return textWrites.load(std::memory_order_acquire);
 }
 
 } // namespace tovrin

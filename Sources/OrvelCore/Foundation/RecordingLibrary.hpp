@@ -91,6 +91,10 @@ struct RecordingLibrary {
     // Replaces `file`, a text file of a recording folder, atomically with `text` (UTF-8),
     // mode 0600. Throws the file system's error, also when the folder is a symbolic link.
     static void writePrivate(std::string_view text, const std::filesystem::path& file);
+    // How many text files of recording folders this process has written through
+    // `writePrivate` since it started, counted once each write is in place: a reader that
+    // kept a text since the count last moved still has what the program wrote.
+    static std::uint64_t textsWritten();
 };
 
 } // namespace tovrin

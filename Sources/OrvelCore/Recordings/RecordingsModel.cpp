@@ -70,7 +70,8 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
                   if (!taskSystems) throw TaskTargetError::notConnected(std::string(TaskTargets::title(target)));
                   return taskSystems(target);
               })
-    , m_mainQueue(mainQueue) {
+    , m_mainQueue(mainQueue)
+    , m_texts(&clock) {
     CalendarFlapEntrance::observe(agenda, calendarFlap);
     std::weak_ptr<bool> life = m_life;
     handoff.onSent = [this, life](const HandoffContext& context,
@@ -161,6 +162,8 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 void RecordingsModel::reload() {
     recordings = LibraryListing::recordsOr(startListing, library);
     ++recordingsRead;
+    // The records were read again: the search checks its files again too.
+    m_texts.recheck();
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
@@ -284,21 +287,38 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     }
     const std::string& query = m_searchLowered;
     if (query.empty()) return true;
-    if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
-    if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
-    // The folder's path as `RecordingLibrary::folder` makes it, without building a `path`:
-    // this runs for every recording at each keystroke.
+    if (info.title.empty() ? searchHolds(info.displayTitle(), query) : searchHolds(info.title, query)) return true;
+    if (info.source && searchHolds(*info.source, query)) return true;
     if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
     if (info.secureField) return false; // words never shown cannot be found either
-    std::string file = library.root.native();
-    if (!file.empty() && file.back() != '/') file += '/';
-    file += info.id;
-    const std::size_t folderLength = file.size();
-    file += "/summary.md";
-    if (m_texts.contains(file, query).value_or(false)) return true;
-    file.resize(folderLength);
-    file += "/transcript.md";
-    return m_texts.contains(file, query).value_or(false);
+    // Each recording of the list keeps where the cache keeps its two files, so a keystroke
+    // neither builds nor hashes their paths; a record that is not one of `recordings`, or
+    // whose place in it now holds another recording, looks its files up by path.
+    SearchPlaces scratch;
+    SearchPlaces* places = &scratch;
+    const std::less<const RecordingInfo*> before;
+    if (!recordings.empty() && !before(&info, recordings.data()) && before(&info, recordings.data() + recordings.size())) {
+        if (m_searchPlacesRoot != library.root.native()) {
+            m_searchPlaces.clear();
+            m_searchPlacesRoot = library.root.native();
+        }
+        m_searchPlaces.resize(recordings.size());
+        places = &m_searchPlaces[static_cast<std::size_t>(&info - recordings.data())];
+        if (places->id != info.id) *places = SearchPlaces{info.id};
+    }
+    const auto holds = [&](SearchTextCache::Place& place, std::string_view name) {
+        if (m_texts.holds(place)) return m_texts.contains(place, query).value_or(false);
+        // The folder's path as `RecordingLibrary::folder` makes it, without building a `path`,
+        // in one buffer kept from call to call.
+        std::string& file = m_searchFile;
+        file = library.root.native();
+        if (!file.empty() && file.back() != '/') file += '/';
+        file += info.id;
+        file += '/';
+        file += name;
+        return m_texts.contains(file, query, place).value_or(false);
+    };
+    return holds(places->notes, "summary.md") || holds(places->transcript, "transcript.md");
 }
 
 bool RecordingsModel::matchesSearch(const SharedEntry& entry) const {

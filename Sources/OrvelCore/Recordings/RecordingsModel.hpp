@@ -240,6 +240,14 @@ private:
     // for every recording of a list.
     std::string m_searchLowered;
     std::optional<std::string> m_searchLoweredFrom;
+    std::string m_searchFile; // the path `matchesSearch` looks up, kept for its memory
+    // Where the search texts keep the files of each of `recordings`, by its place in the list.
+    struct SearchPlaces {
+        std::string id;
+        SearchTextCache::Place notes, transcript;
+    };
+    std::vector<SearchPlaces> m_searchPlaces;
+    std::string m_searchPlacesRoot; // the library they were found in
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstring>
 
 #include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -55,6 +56,39 @@ off_t largestText(const std::string& file) {
     return static_cast<off_t>(RecordingLibrary::largestText(name));
 }
 
+// How common a byte is in text, roughly, by the letter frequencies of English: lower is rarer.
+// Digits, punctuation and the bytes past ASCII count as rare.
+int commonness(unsigned char byte) {
+    static constexpr std::string_view common = " etaoinshrdlcumwfgypbvkjxqz";
+    if (byte >= 0x80) return 1;
+    const std::size_t at = common.find(static_cast<char>(byte));
+    return at == std::string_view::npos ? 0 : static_cast<int>(common.size() - at) + 1;
+}
+
+// Whether `text` holds `query`. The text is scanned for the query's rarest byte and the query
+// compared only where that byte stands: scanning for its first byte, often an "r" or an "e",
+// stops every few bytes, and a letter typed that ends every match makes each text be read
+// whole at the keystroke.
+bool textHolds(std::string_view text, std::string_view query) {
+    if (query.empty()) return true;
+    if (query.size() > text.size()) return false;
+    std::size_t rare = 0;
+    for (std::size_t i = 1; i < query.size(); ++i) {
+        if (commonness(static_cast<unsigned char>(query[i])) < commonness(static_cast<unsigned char>(query[rare])))
+            rare = i;
+    }
+    const char* from = text.data() + rare;
+    const char* const last = text.data() + (text.size() - query.size()) + rare; // the last place it can stand
+    while (from <= last) {
+        const void* found = std::memchr(from, query[rare], static_cast<std::size_t>(last - from) + 1);
+        if (!found) return false;
+        const char* const at = static_cast<const char*>(found);
+        if (std::memcmp(at - rare, query.data(), query.size()) == 0) return true;
+        from = at + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string searchLowercased(std::string_view text) {
@@ -64,10 +98,21 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
+bool searchHolds(std::string_view text, std::string_view loweredQuery) {
+    if (!isASCII(text)) return searchLowercased(text).find(loweredQuery) != std::string::npos;
+    // ASCII lower-cases to ASCII, byte for byte, so a query byte past ASCII matches nothing.
+    const auto lowered = [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; };
+    return std::search(text.begin(), text.end(), loweredQuery.begin(), loweredQuery.end(),
+                       [&](char inText, char inQuery) { return lowered(inText) == inQuery; }) != text.end() ||
+           loweredQuery.empty();
+}
+
 SearchTextCache::Pass::Pass(SearchTextCache& cache, const std::string& folder) {
     if (cache.m_inPass) return;
     m_cache = &cache;
     cache.m_inPass = true;
+    // Without a clock every use stays a round of its own, in a pass too.
+    if (cache.m_clock) cache.m_passRound = cache.round();
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
@@ -82,9 +127,26 @@ SearchTextCache::Pass::~Pass() {
     m_cache->m_passDescriptor = -1;
     m_cache->m_passFolder.clear();
     m_cache->m_inPass = false;
+    m_cache->m_passRound = 0;
+}
+
+std::uint64_t SearchTextCache::round() {
+    if (m_passRound != 0) return m_passRound;
+    const std::uint64_t changes = RecordingLibrary::changesMade() + RecordingLibrary::textsWritten();
+    const Clock::Uptime now = m_clock ? m_clock->uptime() : Clock::Uptime{};
+    if (!m_clock || !m_roundOpen || changes != m_roundChanges || now - m_roundStarted >= trustedFor) {
+        // The count is taken before any file of the new round is checked: a write that lands
+        // while the round runs moves it, and ends the round at the next use.
+        ++m_round;
+        m_roundOpen = true;
+        m_roundStarted = now;
+        m_roundChanges = changes;
+    }
+    return m_round;
 }
 
 void SearchTextCache::clear() {
+    ++m_generation;
     std::unordered_map<std::string, Entry>().swap(m_entries);
 #if defined(__GLIBC__)
     // Each text is tens of kilobytes, below the size the allocator maps on its own, so the
@@ -102,19 +164,49 @@ SearchTextCache::Location SearchTextCache::locate(const std::string& file) const
     return {AT_FDCWD, file.c_str()};
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal) {
+void SearchTextCache::forget(const std::string& file) {
+    if (m_entries.erase(file) != 0) ++m_generation;
+}
+
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal, bool trusting,
+                                               Node** node) {
+    const std::uint64_t checkRound = trusting ? round() : 0;
+    if (trusting) {
+        Node* known = node ? *node : nullptr;
+        if (!known) {
+            const auto found = m_entries.find(file);
+            if (found != m_entries.end()) known = &*found;
+        }
+        if (known && known->second.checkedIn == checkRound) {
+            if (node) *node = known;
+            return known->second.present ? &known->second : nullptr;
+        }
+    }
     struct stat info {};
-    const std::string& key = file;
     const Location location = locate(file);
     if (::fstatat(location.directory, location.name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
-        m_entries.erase(key);
+        if (!trusting) {
+            forget(file);
+            return nullptr;
+        }
+        // The search remembers the file is not there until the round ends.
+        const auto missing = m_entries.try_emplace(file).first;
+        missing->second = Entry{};
+        missing->second.checkedIn = checkRound;
+        if (node) *node = &*missing;
         return nullptr;
     }
-    auto [found, inserted] = m_entries.try_emplace(key);
+    auto [found, inserted] = m_entries.try_emplace(file);
+    if (node) *node = &*found;
     Entry& cached = found->second;
+    // Checked now: a search in this round may trust it (a check outside any round counts for none).
+    cached.checkedIn = checkRound;
     const bool keepsOriginal = wantsOriginal || cached.keepsOriginal;
-    if (!inserted && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal)) return &cached;
+    if (!inserted && cached.present && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal))
+        return &cached;
     cached = Entry{};
+    cached.present = true;
+    cached.checkedIn = checkRound;
     cached.keepsOriginal = keepsOriginal;
     cached.version = ++m_reads;
 
@@ -157,8 +249,8 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
     return &cached;
 }
 
-SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file) {
-    Entry* cached = entry(file);
+SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file, bool trusting, Node** node) {
+    Entry* cached = entry(file, false, trusting, node);
     if (cached && !cached->text && cached->original) cached->text = searchLowercased(*cached->original);
     return cached;
 }
@@ -177,12 +269,35 @@ const std::string* SearchTextCache::originalText(const std::filesystem::path& fi
 }
 
 std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
-    Entry* cached = lowered(file);
+    return answer(lowered(file, true), loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery,
+                                              Place& place) {
+    Node* node = nullptr;
+    Entry* cached = lowered(file, true, &node);
+    place.node = node;
+    place.generation = m_generation;
+    return answer(cached, loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::contains(const Place& place, const std::string& loweredQuery) {
+    Node* node = static_cast<Node*>(place.node);
+    // The key is the node's own: entries stay where they are while the table grows.
+    return answer(lowered(node->first, true, &node), loweredQuery);
+}
+
+std::optional<bool> SearchTextCache::answer(Entry* cached, const std::string& loweredQuery) {
     if (!cached || !cached->text) return std::nullopt;
-    if (cached->lastQuery != loweredQuery) {
-        cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;
-        cached->lastQuery = loweredQuery;
-    }
+    if (cached->lastQuery == loweredQuery) return cached->lastAnswer;
+    // The text is the one the last answer was found in (a text read again starts without
+    // one): a query holding the last one is not in a text that lacked it, and a query the last
+    // one holds is in a text that had it.
+    const bool narrower = cached->lastQuery && loweredQuery.find(*cached->lastQuery) != std::string::npos;
+    const bool wider = cached->lastQuery && cached->lastQuery->find(loweredQuery) != std::string::npos;
+    if (!(narrower && !cached->lastAnswer) && !(wider && cached->lastAnswer))
+        cached->lastAnswer = textHolds(*cached->text, loweredQuery);
+    cached->lastQuery = loweredQuery;
     return cached->lastAnswer;
 }
 

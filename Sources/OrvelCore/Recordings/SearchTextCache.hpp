@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -9,25 +10,47 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 
 namespace tovrin {
 
-// The lower-cased texts of the notes and transcripts that the recordings search reads,
-// kept by path and checked against the file's stamp (inode, size, times) on every use, so
-// an answer always equals reading the file again. The last query asked of each file is
-// remembered with its answer, so typing the same search over an unchanged library reads
-// nothing. Main thread only.
+// The lower-cased texts of the notes and transcripts that the recordings search reads, kept by
+// path with the file's stamp (inode, size, times). `text` and `originalText` check the stamp
+// against the file on every use, so what they give always equals reading the file again.
+//
+// The search (`contains`) asks for two files of every recording at each keystroke, and checking
+// each file on the disk is most of a keystroke's cost at thousands of recordings, so it trusts a
+// file checked in the current round of checks instead. A round lasts at most `trustedFor`, and
+// ends at once when this process changes the library or writes one of its text files
+// (`RecordingLibrary::changesMade`, `textsWritten`) or `recheck` is called. So while a person
+// types no file is checked again, a change the program makes is seen by the next search, and a
+// file changed by another program is seen within `trustedFor` of the change. Without a clock
+// every use is a round of its own and the search checks each file too.
+//
+// The last query asked of each file is remembered with its answer, so typing the same search
+// over an unchanged library searches nothing, and a query that holds the last one (a letter
+// typed) is searched only in the files that held the last one, while one that the last one
+// holds (a letter taken back) is searched only in the files that did not. Main thread only.
 class SearchTextCache {
 public:
+    // How long the search trusts a file checked on the disk: well over the pause between two
+    // keystrokes, and short beside the time a person takes to edit a file in another program
+    // and come back to search for it.
+    static constexpr std::chrono::milliseconds trustedFor{2000};
+
+    explicit SearchTextCache(const Clock* clock = nullptr) : m_clock(clock) {}
+    SearchTextCache(const SearchTextCache&) = delete;
+    SearchTextCache& operator=(const SearchTextCache&) = delete;
+
     // While a pass is open, the files under `folder` are looked up from a descriptor of the
     // folder taken when the pass began, so the kernel walks only the part of each path below
     // it: a search asks for two files of every recording at each keystroke, and walking the
-    // library's own path again for each costs as much as the rest of the check. Each answer
-    // still equals reading its file when it is asked for, with the folder as it stood when
-    // the pass began; a pass is meant to last one loop over a list, on the main thread. A
-    // pass opened inside another does nothing; a folder that cannot be opened leaves every
-    // path looked up whole.
+    // library's own path again for each costs as much as the rest of the check. A file
+    // checked is still checked when it is asked for, with the folder as it stood when the pass
+    // began, and the whole pass asks in the round of checks current when it began; a pass is
+    // meant to last one loop over a list, on the main thread. A pass opened inside another
+    // does nothing; a folder that cannot be opened leaves every path looked up whole.
     class Pass {
     public:
         Pass(SearchTextCache& cache, const std::string& folder);
@@ -52,7 +75,27 @@ public:
     const std::string* originalText(const std::filesystem::path& file, std::uint64_t* version = nullptr);
 
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
+    // The file is checked on the disk only when it was not in the current round (see above).
     std::optional<bool> contains(const std::string& file, const std::string& loweredQuery);
+
+    // Ends the current round of checks: the search checks each file again at its next use.
+    void recheck() { m_roundOpen = false; }
+
+    // Where the cache keeps a file, for a search that asks for the same files at every
+    // keystroke: filled by `contains`, it lets the next ask skip building and hashing the path.
+    // It stands until the cache forgets a file (`clear`, or a file found missing by `text` or
+    // `originalText`); `holds` says whether it still does.
+    class Place {
+    private:
+        friend class SearchTextCache;
+        void* node = nullptr;
+        std::uint64_t generation = 0;
+    };
+    bool holds(const Place& place) const { return place.node && place.generation == m_generation; }
+    // `contains` for the file of `place`, which the cache `holds`.
+    std::optional<bool> contains(const Place& place, const std::string& loweredQuery);
+    // `contains`, and `place` then names where `file` is kept.
+    std::optional<bool> contains(const std::string& file, const std::string& loweredQuery, Place& place);
 
     // Forgets every text, the memory of the table included, and hands the freed pages back to
     // the system; the versions handed out go on counting, so a reader's kept work is made
@@ -69,6 +112,8 @@ private:
         std::uint64_t version = 0;
         std::optional<std::string> lastQuery;
         bool lastAnswer = false;
+        bool present = false;      // a regular file when last checked
+        std::uint64_t checkedIn = 0; // the round of checks it was last checked in
     };
 
     // Where `file` is looked up from: the open pass's folder when the file lies under it.
@@ -77,12 +122,26 @@ private:
         const char* name;
     };
     Location locate(const std::string& file) const;
-    Entry* entry(const std::string& file, bool wantsOriginal = false);
+    // The entry of `file`, checked on the disk unless `trusting` and checked in this round;
+    // none when the file is missing or not a regular file.
+    using Node = std::pair<const std::string, Entry>;
+    Entry* entry(const std::string& file, bool wantsOriginal = false, bool trusting = false, Node** node = nullptr);
+    std::optional<bool> answer(Entry* cached, const std::string& loweredQuery);
+    void forget(const std::string& file);
     // The entry with its lower-cased text made.
-    Entry* lowered(const std::string& file);
+    Entry* lowered(const std::string& file, bool trusting = false, Node** node = nullptr);
+    // The round of checks now, a new one when the last one ended.
+    std::uint64_t round();
 
     std::unordered_map<std::string, Entry> m_entries;
     std::uint64_t m_reads = 0;
+    std::uint64_t m_generation = 1; // moves whenever an entry goes, and every `Place` with it
+    const Clock* m_clock;
+    std::uint64_t m_round = 0;
+    bool m_roundOpen = false;
+    Clock::Uptime m_roundStarted{};
+    std::uint64_t m_roundChanges = 0; // the library's changes and text writes when it began
+    std::uint64_t m_passRound = 0;    // the round an open pass asks in; none outside a pass
     bool m_inPass = false;
     int m_passDescriptor = -1;
     std::string m_passFolder; // without a trailing "/"
@@ -90,5 +149,9 @@ private:
 
 // Lower case by the Unicode rules, with a quick path for ASCII text.
 std::string searchLowercased(std::string_view text);
+
+// Whether `searchLowercased(text)` holds `loweredQuery`; an ASCII text is compared in place,
+// without a lower-cased copy (a title is asked for at every keystroke).
+bool searchHolds(std::string_view text, std::string_view loweredQuery);
 
 } // namespace tovrin
