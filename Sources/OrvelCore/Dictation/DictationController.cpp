@@ -198,6 +198,13 @@ void DictationController::release() {
     captureEnded(g, releasedAt, std::move(focus));
 }
 
+void DictationController::microphonesChanged() {
+    // A dictation under way moves to the new pick when it ends.
+    m_captureQueue.post([capture = &m_capture] {
+        if (!capture->isRunning()) capture->followPick();
+    });
+}
+
 void DictationController::cancel() {
     clearHandsFreeTimer();
     const auto finishAndDrop = [this] {
