@@ -130,8 +130,26 @@ std::optional<std::string> CommandTable::mistyped(const std::vector<std::string>
     if (arguments.empty()) return std::nullopt;
     const std::string& first = arguments.front();
     if (first == "help") {
-        if (arguments.size() < 2 || namesCommand(arguments[1])) return std::nullopt;
-        return "unknown command '" + arguments[1] + "'." + didYouMean(nearest(arguments[1], shownCommandNames()));
+        if (arguments.size() < 2) return std::nullopt;
+        if (!namesCommand(arguments[1]))
+            return "unknown command '" + arguments[1] + "'." + didYouMean(nearest(arguments[1], shownCommandNames()));
+        // Each further word names a command of the group before it.
+        const CLI::App* current = m_root->get_subcommand(arguments[1]);
+        for (std::size_t index = 2; index < arguments.size(); ++index) {
+            const auto members = current->get_subcommands([](const CLI::App*) { return true; });
+            const auto named = std::find_if(members.begin(), members.end(), [&](const CLI::App* member) {
+                return member->get_name() == arguments[index];
+            });
+            if (named != members.end()) {
+                current = *named;
+                continue;
+            }
+            std::vector<std::string> names;
+            for (const CLI::App* member : members)
+                if (isShown(*member)) names.push_back(member->get_name());
+            return "unknown command '" + arguments[index] + "'." + didYouMean(nearest(arguments[index], names));
+        }
+        return std::nullopt;
     }
     if (namesCommand(first) || m_commands.empty() || first == "--") return std::nullopt;
     if (!first.starts_with('-')) return "unknown command '" + first + "'." + didYouMean(nearest(first, shownCommandNames()));
@@ -153,8 +171,11 @@ bool CommandTable::namesCommand(const std::string& argument) const {
 // list whose first element names no command (or is empty) goes to the default command.
 std::vector<std::string> CommandTable::routed(std::vector<std::string> arguments) const {
     if (!arguments.empty() && arguments.front() == "help") {
-        if (arguments.size() > 1 && namesCommand(arguments[1])) return {arguments[1], "--help"};
-        return {"--help"};
+        // What `mistyped` let through names a command and its members: the last one's help.
+        if (arguments.size() < 2) return {"--help"};
+        std::vector<std::string> path(arguments.begin() + 1, arguments.end());
+        path.push_back("--help");
+        return path;
     }
     const bool rootRequest =
         !arguments.empty() && (arguments.front() == "-h" || arguments.front() == "--help" ||

@@ -92,9 +92,10 @@ struct NotesProgram {
     AccountStore account;
     SummaryEngine::ReadinessCache readiness{queue, clock, SummaryEngine::ReadinessCache::Probes::live(host, account)};
     SummaryEngine::Services services = SummaryEngine::Services::make(queue, clock, host, account, readiness);
-    FFmpegVideoFrameSource video;
-    TesseractTextRecognizer text;
+    VideoVisualContext::Readers readers{std::make_shared<FFmpegVideoFrameSource>(),
+                                        std::make_shared<TesseractTextRecognizer>()};
     ReplyGate replies; // workers that finish after the command answer post nothing
+    VisualContextReadings readings; // goes first: a reading still under way stops and ends
 
     ~NotesProgram() {
         replies.close();
@@ -116,7 +117,7 @@ void addNotes(CommandTable& table) {
                               CommandTable::Visibility::hidden, [options] {
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
                                   NotesProgram program(NotesCommand::mayUseHostedEngine(box.value, *options));
-                                  const NotesCommand::Context context{program.services, {program.video, program.text},
+                                  const NotesCommand::Context context{program.services, program.readers, program.readings,
                                                                       program.replies.pass()};
                                   program.print([&](Completion<std::string> done) {
                                       NotesCommand::run(context, *options, box, {}, std::move(done));
@@ -203,7 +204,7 @@ void addSpeakers(CommandTable& table) {
                           .media = media,
                           .diarization = diarization,
                           .speech = speech,
-                          .text = program.text,
+                          .text = *program.readers.text,
                           .attendees = [&calendars, &defaults = program.defaults](Date start, double duration) {
                               // The store's first start may still be under way: wait for it.
                               calendars->calendarCount();

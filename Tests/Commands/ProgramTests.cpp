@@ -197,6 +197,8 @@ TEST_F(Program, typosAndHelpRequestsAreAnsweredPlainly) {
         {{"recrod"}, 64, "", "Error: unknown command 'recrod'. Did you mean 'record'?"},
         {{"--versoin"}, 64, "", "Error: unknown option '--versoin'. Did you mean '--version'?"},
         {{"help", "nosuch"}, 64, "", "Error: unknown command 'nosuch'."},
+        {{"help", "models", "lst"}, 64, "", "Error: unknown command 'lst'. Did you mean 'list'?"},
+        {{"help", "team", "list", "extra"}, 64, "", "Error: unknown command 'extra'.\n"},
         {{"models", "lst"}, 64, "", "Error: unknown command 'lst'. Did you mean 'list'?"},
         {{"recordings", "transcrib", "x"}, 64, "", "Error: unknown command 'transcrib'. Did you mean 'transcribe'?"},
         {{"team", "memebrs"}, 64, "", "Error: unknown command 'memebrs'. Did you mean 'members'?"},
@@ -213,6 +215,7 @@ TEST_F(Program, typosAndHelpRequestsAreAnsweredPlainly) {
         {{"team"}, 0, "Usage: tovrin team", ""},
         {{"models", "--help"}, 0, "Download a transcription model", ""},
         {{"help", "run"}, 0, "right-control (right Ctrl, the default)", ""},
+        {{"help", "models", "list"}, 0, "Usage: tovrin models list", ""},
         {{"help", "run"}, 0, "hal (the default) opens a record stream at each start", ""},
         {{"recordings", "transcribe", "--help"}, 0, "Defaults to a downloaded model (the recommended one first)", ""},
     };

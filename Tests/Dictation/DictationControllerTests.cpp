@@ -360,6 +360,8 @@ TEST_F(DictationControllerTest, anInterruptWhileTranscribingSavesAndNeedsANoteTo
     EXPECT_EQ(observer.events.back(), "failed 1");
     EXPECT_TRUE(errorAs<VoiceNoteError>(observer.failures.back()));
     EXPECT_EQ(archive.kept.back().reason, SaveReason::asleep);
+    EXPECT_TRUE(log.contains("  not kept: My dictations could not save it \u00B7 asleep")) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("  kept: saved")) << "the log says saved for a note that was not";
 }
 
 TEST_F(DictationControllerTest, anInterruptWhileHandsFreeEndsHandsFreeAndReleases) {

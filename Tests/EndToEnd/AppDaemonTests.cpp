@@ -14,6 +14,7 @@
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
@@ -24,6 +25,7 @@
 #include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/ToolScript.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
 
@@ -261,6 +263,49 @@ TEST_F(AppDaemonTest, sigtermDuringTheLaunchRecoveryStillQuits) {
     ASSERT_TRUE(daemon->waitForError("recovery: ")) << daemon->error();
     daemon->signal(SIGTERM);
     EXPECT_EQ(daemon->wait(15s), 0) << "still running after SIGTERM\n" << daemon->error().substr(0, 2000);
+}
+
+// SIGTERM while the screen text of screen recordings resumed at start is being read: the
+// reading's threads use the video reader and the text recognizer, which go with the daemon's
+// parts; the quit ends cleanly (with the sanitizer build, without reading freed memory).
+TEST_F(AppDaemonTest, sigtermWhileTheScreenTextOfResumedRecordingsIsReadQuitsCleanly) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make media files";
+    const auto media = folder / "screen.mp4";
+    // Ten minutes of a changing screen: a hundred samples, each of them read, some seconds a reading.
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=1:duration=600", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", media.string()});
+    // The notes wait for the screen text; codex is there and signed in, but writes nothing.
+    writeToolScript(folder / "home" / ".local" / "bin" / "codex",
+                    "if [ \"$1\" = login ]; then echo 'Logged in using ChatGPT'; exit 0; fi\nexit 1\n");
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"summary": "codex", "liveTranscription": "off"},)"
+                        R"( "onboarding": {"completed": true}})");
+    for (int index = 0; index < 3; ++index) {
+        RecordingInfo info;
+        info.id = "2025-01-02 10.00.0" + std::to_string(index);
+        info.kind = RecordingInfo::Kind::screen;
+        info.createdAt = std::chrono::system_clock::now() - std::chrono::hours(index + 1);
+        info.duration = 600;
+        info.hasMicrophone = true;
+        info.videoFile = "Tovrin " + info.id + ".mp4";
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::pending;
+        std::filesystem::create_directories(library().root / info.id);
+        std::filesystem::copy_file(media, library().root / info.id / info.videoFile);
+        writeFileAtomically(library().file(info.id, "transcript.md"),
+                            "# Transcript\n\n**[0:00]** **Me:** The screen shows the test pattern.\n");
+        library().save(info);
+    }
+    for (const auto wait : {3500ms, 1500ms}) {
+        SCOPED_TRACE(wait.count());
+        auto daemon = startDaemon();
+        // The quit comes while a reading is under way: no event says so, the time stands for it.
+        std::this_thread::sleep_for(wait);
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(30s), 0) << daemon->error().substr(0, 4000);
+        EXPECT_EQ(daemon->error().find("AddressSanitizer"), std::string::npos) << daemon->error().substr(0, 4000);
+    }
 }
 
 TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {

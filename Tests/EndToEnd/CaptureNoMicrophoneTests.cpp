@@ -11,8 +11,10 @@
 #include "DictationDesktop.hpp"
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -112,6 +114,83 @@ TEST_F(NoMicrophoneDaemon, theFirstRunWindowShowsTheMicrophoneMissing) {
     EXPECT_TRUE(shows("No microphone")) << "the first-run window does not say the microphone is missing\n"
                                         << describeDesktop();
     EXPECT_TRUE(shows("Sound Settings")) << "nothing leads to the sound settings\n" << describeDesktop();
+}
+
+// The tray's rows, its Audio submenu's rows among them, as a host reads them after telling
+// the item that the menu opens.
+std::vector<std::string> trayRows(const std::string& tray) {
+    FakeStatusNotifierWatcher::aboutToShow(tray);
+    std::vector<std::string> rows;
+    for (const auto& row : FakeStatusNotifierWatcher::menu(tray)) {
+        rows.push_back(row.label);
+        for (const auto& child : row.children)
+            rows.push_back("  " + child.label);
+    }
+    return rows;
+}
+
+bool holds(const std::vector<std::string>& rows, const std::string& part) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(part) != std::string::npos; });
+}
+
+// A microphone plugged in while the program runs, then pulled out: the tray, its tooltip and
+// the first-run window follow each change as the sound server announces it, and the
+// microphone kept ready for dictation moves to the new one.
+TEST_F(NoMicrophoneDaemon, theTrayAndTheFirstRunWindowFollowAMicrophoneThatComesAndGoes) {
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    startDaemon();
+    ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold", 60s)) << daemon->error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+    const std::string server = sound->environment().second;
+    const auto pactl = [&](const std::string& arguments) {
+        return capturetest::run("PULSE_SERVER=" + server + " pactl " + arguments + " 2>&1");
+    };
+
+    std::vector<std::string> rows;
+    const auto trayShows = [&](const std::string& part, bool wanted) {
+        return waitFor([&] {
+            rows = trayRows(tray);
+            return holds(rows, part) == wanted;
+        }, 10s);
+    };
+    const std::string idleTip = "Tovrin";
+    const auto tipIsIdle = [&](bool wanted) {
+        return waitFor([&] { return (FakeStatusNotifierWatcher::toolTip(tray) == idleTip) == wanted; }, 10s);
+    };
+    const auto windowSaysNoMicrophone = [&](bool wanted) {
+        return waitFor([&] {
+            AtspiAccessible* found = findNameHolding("No microphone");
+            if (found) g_object_unref(found);
+            return (found != nullptr) == wanted;
+        }, 10s);
+    };
+
+    EXPECT_TRUE(trayShows("No microphone connected", true)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(tipIsIdle(false)) << FakeStatusNotifierWatcher::toolTip(tray);
+    EXPECT_TRUE(windowSaysNoMicrophone(true)) << describeDesktop();
+
+    const auto loaded = pactl("load-module module-null-source source_name=plugged_mic description=Plugged_Mic");
+    ASSERT_EQ(loaded.status, 0) << loaded.output;
+    const std::string module = trimmed(loaded.output);
+    EXPECT_TRUE(trayShows("No microphone connected", false)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(trayShows("  Plugged_Mic", true)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(tipIsIdle(true)) << FakeStatusNotifierWatcher::toolTip(tray);
+    EXPECT_TRUE(windowSaysNoMicrophone(false)) << describeDesktop();
+    EXPECT_TRUE(waitFor([&] { return pactl("list source-outputs").output.find("Dictation standby") != std::string::npos; },
+                        10s))
+        << "no microphone is kept ready for the first dictation\n" << pactl("list source-outputs").output;
+
+    const auto unloaded = pactl("unload-module " + module);
+    ASSERT_EQ(unloaded.status, 0) << unloaded.output;
+    EXPECT_TRUE(trayShows("  Plugged_Mic", false)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(trayShows("No microphone connected", true)) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(tipIsIdle(false)) << FakeStatusNotifierWatcher::toolTip(tray);
+    EXPECT_TRUE(windowSaysNoMicrophone(true)) << describeDesktop();
 }
 
 } // namespace

@@ -60,12 +60,12 @@ protected:
     }
 
     std::vector<Frame> read(const std::filesystem::path& media, std::optional<std::filesystem::path> cache = {}) {
-        return VideoVisualContext::read({video, recognizer}, media, cache, {});
+        return VideoVisualContext::read(readers, media, cache, {});
     }
 
     TemporaryFolder folder;
-    FFmpegVideoFrameSource video;
-    TesseractTextRecognizer recognizer;
+    VideoVisualContext::Readers readers{std::make_shared<FFmpegVideoFrameSource>(),
+                                        std::make_shared<TesseractTextRecognizer>()};
 };
 
 TEST_F(NotesVisualContext, readsTheNewTextOfEachScreen) {

@@ -235,6 +235,30 @@ TEST_F(TeamCommandsTest, aServerThatAnswersEverythingWithAPageIsNoBucket) {
     EXPECT_EQ(listed.output, "error: Could not list the team's recordings: " + notAListing + "\n");
 }
 
+// A listing that goes on past the key limit (a fresh token with every page) is cut there: the
+// list says so and fails, rather than calling what it read all there is, or nothing shared.
+TEST_F(TeamCommandsTest, aListingCutAtTheKeyLimitIsNoWholeList) {
+    std::atomic<bool> endless = false;
+    FaultHTTPServer fake([&](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        if (!endless) return {200, "<ListBucketResult></ListBucketResult>"};
+        std::string page = "<ListBucketResult>";
+        for (int key = 0; key < 1000; ++key)
+            page += "<Key>orvel/shared/" + std::to_string(index) + "-" + std::to_string(key) + ".txt</Key>";
+        return {200, page + "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    ASSERT_EQ(team({"setup", "--endpoint", fake.baseURL(), "--bucket", "team", "--access-key", "AK", "--name",
+                    "Ann Lee"},
+                   "SK\n")
+                  .exitCode,
+              0);
+    endless = true;
+    const auto listed = team({"list"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.output, "error: Could not list the team's recordings: The bucket listing was cut short at "
+                             "100000 keys.\n");
+}
+
 TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
     const RecordingInfo info = *library.load(recording("Weekly sync", 26));

@@ -37,7 +37,7 @@ protected:
     Result<std::string> run(NotesCommand::Options options) {
         if (options.transcript.empty()) options.transcript = (recording / "transcript.md").string();
         std::optional<Result<std::string>> outcome;
-        NotesCommand::run({services, {video, recognizer}, replies.pass()}, std::move(options), box, {},
+        NotesCommand::run({services, readers, readings, replies.pass()}, std::move(options), box, {},
                           [&](Result<std::string> result) { outcome = std::move(result); });
         queue.runUntil([&] { return outcome.has_value(); });
         return std::move(*outcome);
@@ -48,8 +48,11 @@ protected:
     std::filesystem::path recording = folder / "recording";
     NotesCommand::RecordingSettingsBox box;
     ReplyGate replies;
-    FakeVideoFrameSource video;
-    FakeTextRecognizer recognizer;
+    VideoVisualContext::Readers readers{std::make_shared<FakeVideoFrameSource>(),
+                                        std::make_shared<FakeTextRecognizer>()};
+    FakeVideoFrameSource& video = static_cast<FakeVideoFrameSource&>(*readers.video);
+    FakeTextRecognizer& recognizer = static_cast<FakeTextRecognizer&>(*readers.text);
+    VisualContextReadings readings;
 };
 
 TEST_F(NotesCommandRun, printsOnlyTheInstructionsAndTheFinalPassBlock) {

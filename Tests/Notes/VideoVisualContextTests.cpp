@@ -5,7 +5,9 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stop_token>
+#include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/FakeTextRecognizer.hpp"
@@ -122,14 +124,16 @@ protected:
     }
 
     std::vector<Frame> read(std::stop_token stop = {}) {
-        return VideoVisualContext::read({video, recognizer}, media, cache, stop);
+        return VideoVisualContext::read(readers, media, cache, stop);
     }
 
     TemporaryFolder folder;
     std::filesystem::path media = folder / "Tovrin 2026.mp4";
     std::filesystem::path cache = folder / "visual-context.json";
-    FakeVideoFrameSource video;
-    FakeTextRecognizer recognizer;
+    VideoVisualContext::Readers readers{std::make_shared<FakeVideoFrameSource>(),
+                                        std::make_shared<FakeTextRecognizer>()};
+    FakeVideoFrameSource& video = static_cast<FakeVideoFrameSource&>(*readers.video);
+    FakeTextRecognizer& recognizer = static_cast<FakeTextRecognizer&>(*readers.text);
     LogCapture log;
 };
 
@@ -232,9 +236,10 @@ TEST_F(VisualContextReading, aReadingThatEndsAfterItsOwnerWentPostsNothing) {
         released.wait();
     };
     WorkerRelease worker;
+    VisualContextReadings readings;
     auto owner = std::make_unique<ReplyGate>();
-    VideoVisualContext::read(mainQueue, owner->pass(), {video, recognizer}, media, std::nullopt, {},
-                             [token = worker.token()](std::vector<Frame>) {});
+    readings.start(mainQueue, owner->pass(), readers, media, std::nullopt, {},
+                   [token = worker.token()](std::vector<Frame>) {});
     ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 
     owner.reset();
@@ -242,6 +247,98 @@ TEST_F(VisualContextReading, aReadingThatEndsAfterItsOwnerWentPostsNothing) {
     letGo.set_value();
     ASSERT_TRUE(worker.waitForRelease());
     EXPECT_EQ(mainQueue.postsAfterRetiring(), 0);
+}
+
+// A recognizer that holds its first call until the test lets it go, and says in a record of
+// its own, which outlives it, when it went and whether it was asked anything after that.
+class HeldRecognizer final : public TextRecognizer {
+public:
+    struct Record {
+        std::promise<void> entered;
+        std::promise<void> letGo;
+        std::shared_future<void> released = letGo.get_future().share();
+        std::atomic<int> calls{0};
+        std::atomic<bool> firstReturned{false};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> askedOnceGone{false};
+    };
+    explicit HeldRecognizer(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
+    ~HeldRecognizer() override { m_record->destroyed = true; }
+
+    std::vector<Observation> recognize(const GreyImage& image, const Options&) override {
+        if (m_record->destroyed) m_record->askedOnceGone = true;
+        if (m_record->calls++ == 0) {
+            m_record->entered.set_value();
+            m_record->released.wait();
+            m_record->firstReturned = true;
+        }
+        return {line("Screen number " + std::to_string(image.pixels.at(0)), 0.5)};
+    }
+
+private:
+    std::shared_ptr<Record> m_record;
+};
+
+class VisualContextReadingOnItsThread : public ::testing::Test {
+protected:
+    VisualContextReadingOnItsThread() {
+        std::ofstream(media) << "video bytes";
+        video->duration = 60; // ten samples, each a changed screen
+        video->picture = [](double time) { return plain(static_cast<std::uint8_t>(time)); };
+    }
+
+    bool waitUntilEntered() {
+        return entered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+
+    TemporaryFolder folder;
+    std::filesystem::path media = folder / "Tovrin 2026.mp4";
+    ManualMainQueue queue;
+    std::shared_ptr<HeldRecognizer::Record> record = std::make_shared<HeldRecognizer::Record>();
+    std::future<void> entered = record->entered.get_future();
+    std::shared_ptr<FakeVideoFrameSource> video = std::make_shared<FakeVideoFrameSource>();
+    ReplyGate replies;
+    LogCapture log;
+};
+
+// Whoever made the readers lets them go while a frame is being read: the reading goes on with
+// readers that are still whole, and they go only once it has ended.
+TEST_F(VisualContextReadingOnItsThread, keepsItsReadersAfterTheirMakerHasGone) {
+    std::optional<std::vector<Frame>> frames;
+    VisualContextReadings readings;
+    {
+        auto maker = std::make_unique<VideoVisualContext::Readers>(
+            VideoVisualContext::Readers{video, std::make_shared<HeldRecognizer>(record)});
+        readings.start(queue, replies.pass(), *maker, media, std::nullopt, {},
+                       [&](std::vector<Frame> read) { frames = std::move(read); });
+        ASSERT_TRUE(waitUntilEntered());
+        video.reset();
+        maker.reset();
+    }
+    EXPECT_FALSE(record->destroyed);
+    record->letGo.set_value();
+    queue.runUntil([&] { return frames.has_value(); });
+    EXPECT_EQ(frames->size(), 10u);
+    EXPECT_EQ(record->calls, 10);
+    EXPECT_FALSE(record->askedOnceGone);
+}
+
+// The owner of the readings goes while a frame is being read: it tells the reading to stop and
+// waits for the frame in hand, so nothing of the reading runs once the owner has gone.
+TEST_F(VisualContextReadingOnItsThread, anOwnerThatGoesWaitsForTheFrameInHand) {
+    auto readings = std::make_unique<VisualContextReadings>();
+    readings->start(queue, replies.pass(), {video, std::make_shared<HeldRecognizer>(record)}, media, std::nullopt,
+                    {}, [](std::vector<Frame>) {});
+    ASSERT_TRUE(waitUntilEntered());
+    std::atomic<bool> returnedWhenTheOwnerWent{false};
+    std::thread owner([&] {
+        readings.reset();
+        returnedWhenTheOwnerWent = record->firstReturned.load();
+    });
+    record->letGo.set_value();
+    owner.join();
+    EXPECT_TRUE(returnedWhenTheOwnerWent);
+    EXPECT_TRUE(record->destroyed) << "the reading still holds the recognizer";
 }
 
 } // namespace

@@ -197,7 +197,7 @@ TEST_F(TeamJoinTests, adoptingWhileTheOldTeamWillNotLetGoChangesNothing) {
     const auto adopted = adopt(joined.value(), service.baseURL());
     ASSERT_FALSE(adopted);
     EXPECT_EQ(text(adopted.error()), "Eres la única persona que administra el equipo.");
-    queue.runUntil([&] { return service.requests("/api/team/leave").size() == 2; });
+    EXPECT_EQ(service.requests("/api/team/leave").size(), 2u) << "the failure came before the session was ended";
     EXPECT_EQ(service.requests("/api/team/leave").back().header("Authorization"), "Bearer " + joined.value().token)
         << "the new session is ended on the service";
     EXPECT_EQ(team(), before);
@@ -213,8 +213,10 @@ TEST_F(TeamJoinTests, aSessionTheKeyringWillNotTakeIsEndedOnTheService) {
     EXPECT_EQ(text(adopted.error()), "No se pudo guardar la sesión en el llavero (the keyring is not available). "
                                      "Pide un enlace nuevo y vuelve a intentarlo.");
     EXPECT_EQ(team().workspaceID, "");
-    queue.runUntil([&] { return service.requests("/api/team/leave").size() == 1; });
-    queue.runUntil([&] { return service.members().empty(); });
+    // The failure is told once the service has heard the session end: a command that exits on
+    // it leaves no member behind who never arrived.
+    EXPECT_EQ(service.requests("/api/team/leave").size(), 1u);
+    EXPECT_TRUE(service.members().empty());
 }
 
 // Settings that cannot be saved make a join or a leave fail with why: a joined session would
@@ -228,7 +230,7 @@ TEST_F(TeamJoinTests, aJoinOrLeaveWhoseSettingsCannotBeSavedSaysSo) {
     ASSERT_FALSE(adopted);
     EXPECT_TRUE(text(adopted.error()).starts_with("Couldn’t save the settings: ")) << text(adopted.error());
     EXPECT_EQ(TeamKeychain(keychain).session(), std::nullopt);
-    queue.runUntil([&] { return service.members().empty(); });
+    EXPECT_TRUE(service.members().empty()) << "the failure came before the session was ended";
 
     std::filesystem::remove_all(folder / "settings.json");
     joinedAs("Dee Moss", "member");

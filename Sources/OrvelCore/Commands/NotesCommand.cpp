@@ -50,7 +50,7 @@ public:
             const bool wantsFrames = m_options.visualContext || m_options.visualContextOnly;
             if (!wantsFrames || !m_record || m_record->kind != RecordingInfo::Kind::screen) return afterFrames({});
             const auto media = mediaFile(m_folder, *m_record);
-            VideoVisualContext::read(m_context.engines.queue, m_context.replies, m_context.readers, media, std::nullopt,
+            m_context.readings.start(m_context.engines.queue, m_context.replies, m_context.readers, media, std::nullopt,
                                      m_stop,
                                      [self = shared_from_this()](std::vector<VideoVisualContext::Frame> frames) {
                                          self->afterFrames(std::move(frames));

@@ -42,7 +42,8 @@ struct Options {
 struct Context {
     const SummaryEngine::Services& engines;
     VideoVisualContext::Readers readers;
-    ReplyGate::Pass replies; // from a gate the program closes before its queue goes
+    VisualContextReadings& readings; // the program's, which goes before its queue
+    ReplyGate::Pass replies;         // from a gate the program closes before its queue goes
 };
 
 // The settings of `settingsFile` (the defaults when it is missing or refused, with a warning

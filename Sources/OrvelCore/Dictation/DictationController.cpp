@@ -225,6 +225,13 @@ void DictationController::release() {
     captureEnded(g, releasedAt, std::move(focus));
 }
 
+void DictationController::microphonesChanged() {
+    // A dictation under way moves to the new pick when it ends.
+    m_captureQueue.post([capture = &m_capture] {
+        if (!capture->isRunning()) capture->followPick();
+    });
+}
+
 void DictationController::cancel() {
     clearHandsFreeTimer();
     const auto finishAndDrop = [this] {
@@ -548,6 +555,11 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     settle();
     const std::optional<std::string> app = applicationOf(run->focus);
     // The archive removes the spool once the dictation is stored.
+    // The line says what became of the words: a note that could not be written is no save.
+    const auto logSaved = [](bool saved, const std::string& why) {
+        Log::info(saved ? "  kept: saved to My dictations \u00B7 " + why
+                        : "  not kept: My dictations could not save it \u00B7 " + why);
+    };
     const auto keep = [&](FinishedDictation::Kept kept, std::optional<SaveReason> why) -> std::optional<std::string> {
         if (!m_archive) {
             removeSpool(run->spool);
@@ -578,11 +590,11 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
         break;
     case DeliveryOutcome::Kind::savedAsNote:
         noteID = keep(FinishedDictation::Kept::voiceNote, std::nullopt);
-        Log::info("  kept: saved to My dictations \u00B7 nothing focused");
+        logSaved(noteID.has_value(), "nothing focused");
         break;
     case DeliveryOutcome::Kind::saved:
         noteID = keep(FinishedDictation::Kept::voiceNote, outcome->reason);
-        Log::info("  kept: saved to My dictations \u00B7 " + logText(*outcome->reason));
+        logSaved(noteID.has_value(), logText(*outcome->reason));
         break;
     }
     if (outcome->kind != DeliveryOutcome::Kind::pasted && !noteID) {

@@ -97,6 +97,9 @@ public:
     // field's: its spool file says so at once, and its words pass no step that sends them off
     // this computer and are never pasted.
     void focusMoved(bool intoPasswordField);
+    // A microphone came or went: the microphone kept ready between dictations follows the
+    // pick, so the first dictation on a new one opens as quickly as the others.
+    void microphonesChanged();
     // While the key is down (armed or recording): when a focus move is worth telling.
     bool watchesFocus() const { return m_armed.has_value() || m_state == State::recording; }
 

@@ -49,7 +49,7 @@ std::size_t characters(const Frame& frame) {
 // again only every 30 s and in the last second of the recording.
 std::vector<Frame> extract(const VideoVisualContext::Readers& readers, const std::filesystem::path& media,
                            const std::stop_token& stop) {
-    const auto asset = readers.video.open(media);
+    const auto asset = readers.video->open(media);
     if (!asset->hasVideo()) return {};
     const double duration = asset->duration();
     const auto times = VideoVisualContext::sampleTimes(duration);
@@ -70,7 +70,7 @@ std::vector<Frame> extract(const VideoVisualContext::Readers& readers, const std
             VideoVisualContext::difference(small, *lastThumbnail) < unchangedDifference) {
             return true;
         }
-        VideoVisualContext::collect(VideoVisualContext::recognizeLines(readers.text, *image), time, seen, frames);
+        VideoVisualContext::collect(VideoVisualContext::recognizeLines(*readers.text, *image), time, seen, frames);
         lastThumbnail = std::move(small);
         lastTime = time;
         return true;
@@ -336,16 +336,32 @@ std::vector<Frame> VideoVisualContext::read(const Readers& readers, const std::f
     return frames;
 }
 
-void VideoVisualContext::read(MainQueue& queue, ReplyGate::Pass replies, Readers readers, std::filesystem::path media,
-                              std::optional<std::filesystem::path> cache, std::stop_token stop,
-                              std::function<void(std::vector<Frame>)> completion) {
-    std::thread([&queue, replies = std::move(replies), readers, media = std::move(media), cache = std::move(cache),
-                 stop = std::move(stop), completion = std::move(completion)]() mutable {
-        auto frames = read(readers, media, cache, stop);
+VisualContextReadings::~VisualContextReadings() {
+    for (Reading& reading : m_readings)
+        reading.thread.request_stop();
+    // The jthreads join as the list goes.
+}
+
+void VisualContextReadings::start(MainQueue& queue, ReplyGate::Pass replies, VideoVisualContext::Readers readers,
+                                  std::filesystem::path media, std::optional<std::filesystem::path> cache,
+                                  std::stop_token stop,
+                                  std::function<void(std::vector<VideoVisualContext::Frame>)> completion) {
+    // Readings that have ended are joined here, so the list holds only those under way.
+    std::erase_if(m_readings, [](const Reading& reading) { return reading.finished->load(); });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([&queue, replies = std::move(replies), readers = std::move(readers), media = std::move(media),
+                         cache = std::move(cache), stop = std::move(stop), completion = std::move(completion),
+                         finished](std::stop_token ownerGoes) mutable {
+        std::stop_source either;
+        const std::stop_callback fromOwner(ownerGoes, [&either] { either.request_stop(); });
+        const std::stop_callback fromCaller(stop, [&either] { either.request_stop(); });
+        auto frames = VideoVisualContext::read(readers, media, cache, either.get_token());
         replies.post(queue, [frames = std::move(frames), completion = std::move(completion)]() mutable {
             completion(std::move(frames));
         });
-    }).detach();
+        finished->store(true);
+    });
+    m_readings.push_back({std::move(finished), std::move(thread)});
 }
 
 std::string VideoVisualContext::evidenceBlock(std::string_view prompt, double from, std::optional<double> to,

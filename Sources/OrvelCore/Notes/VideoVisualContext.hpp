@@ -1,13 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -38,10 +42,11 @@ struct VideoVisualContext {
         bool operator==(const MediaIdentity&) const = default;
     };
 
-    // The platform parts a reading uses.
+    // The platform parts a reading uses. A reading holds them for as long as it runs, so they
+    // stay whole however early whoever made them lets go.
     struct Readers {
-        VideoFrameSource& video;
-        TextRecognizer& text;
+        std::shared_ptr<VideoFrameSource> video;
+        std::shared_ptr<TextRecognizer> text;
     };
 
     std::vector<Frame> frames;
@@ -52,11 +57,6 @@ struct VideoVisualContext {
     // fails: errors and a stop give an empty list.
     static std::vector<Frame> read(const Readers& readers, const std::filesystem::path& media,
                                    const std::optional<std::filesystem::path>& cache, std::stop_token stop);
-    // The same on a thread of its own; `completion` runs on the main queue with the frames,
-    // unless the owner of `replies` has gone by then.
-    static void read(MainQueue& queue, ReplyGate::Pass replies, Readers readers, std::filesystem::path media,
-                     std::optional<std::filesystem::path> cache, std::stop_token stop,
-                     std::function<void(std::vector<Frame>)> completion);
 
     // The prompt with the visual evidence block of the frames in [from, to) appended; the
     // prompt unchanged when no frame is in range.
@@ -77,6 +77,30 @@ struct VideoVisualContext {
     static std::optional<MediaIdentity> identity(const std::filesystem::path& media);
     static std::string encodedCache(const MediaIdentity& media, const std::vector<Frame>& frames);
     static std::optional<std::vector<Frame>> cachedFrames(std::string_view bytes, const MediaIdentity& media);
+};
+
+// Readings of the screen text on threads of their own. When this goes, every reading still
+// under way is told to stop and waited for (the frame in hand is finished first), so no
+// reading outlives its owner, the queue it answers on or the program. Main thread.
+class VisualContextReadings {
+public:
+    VisualContextReadings() = default;
+    ~VisualContextReadings();
+    VisualContextReadings(const VisualContextReadings&) = delete;
+    VisualContextReadings& operator=(const VisualContextReadings&) = delete;
+
+    // Reads as `VideoVisualContext::read` does; `completion` runs on `queue` with the frames,
+    // unless the owner of `replies` has gone by then. `queue` outlives this.
+    void start(MainQueue& queue, ReplyGate::Pass replies, VideoVisualContext::Readers readers,
+               std::filesystem::path media, std::optional<std::filesystem::path> cache, std::stop_token stop,
+               std::function<void(std::vector<VideoVisualContext::Frame>)> completion);
+
+private:
+    struct Reading {
+        std::shared_ptr<std::atomic<bool>> finished;
+        std::jthread thread;
+    };
+    std::vector<Reading> m_readings;
 };
 
 } // namespace tovrin

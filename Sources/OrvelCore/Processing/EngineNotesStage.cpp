@@ -96,8 +96,8 @@ std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(
         screen->deliver({});
         return screen;
     }
-    VideoVisualContext::read(m_services.mainQueue, m_replies.pass(), *m_services.readers, media, cache,
-                             screen->stop.get_token(), [screen](Frames frames) { screen->deliver(std::move(frames)); });
+    m_readings.start(m_services.mainQueue, m_replies.pass(), *m_services.readers, media, cache, screen->stop.get_token(),
+                     [screen](Frames frames) { screen->deliver(std::move(frames)); });
     return screen;
 }
 

@@ -69,6 +69,7 @@ private:
     std::stop_source m_stop;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ReplyGate m_replies; // the screen text read on its own thread answers through it
+    VisualContextReadings m_readings; // last: the readings stop and end before anything else goes
 };
 
 } // namespace tovrin

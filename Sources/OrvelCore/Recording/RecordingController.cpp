@@ -672,6 +672,11 @@ void RecordingController::settingsDidChange(const RecordingSettings& recording) 
     m_calendarReminders.update(now());
 }
 
+void RecordingController::microphonesChanged() {
+    m_services.menuBar.setMicrophone(microphoneName().value_or(localized("System Default")));
+    m_services.menuBar.rebuildMenu();
+}
+
 bool RecordingController::isBusy(const std::string& id) const {
     if (m_current && m_current->id == id) return true;
     try {

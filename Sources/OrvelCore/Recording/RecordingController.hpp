@@ -175,6 +175,8 @@ public:
     void toggleSystemAudio();
     void registerShortcuts(const KeyCombo& record, const std::optional<KeyCombo>& recordAudio);
     void settingsDidChange(const RecordingSettings& recording);
+    // A microphone came or went: the tray names the one in use and offers those there are.
+    void microphonesChanged();
     void teamSettingsDidChange(const TeamSettings& old, const TeamSettings& updated);
 
     // Asked when the application is to quit; with `later`, `terminate` runs once the

@@ -255,7 +255,17 @@ void S3Client::list(const std::string& prefix, Completion<std::vector<std::strin
             return true;
         },
         [keys, completion = std::move(completion)](Result<void> listed) {
-            if (!listed) return completion(Result<std::vector<std::string>>::failure(listed.error()));
+            // Whoever takes every key at once takes those read before a cut, as the log says.
+            const bool cutShort = !listed && [&] {
+                try {
+                    std::rethrow_exception(listed.error());
+                } catch (const ListingCutShort&) {
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            }();
+            if (!listed && !cutShort) return completion(Result<std::vector<std::string>>::failure(listed.error()));
             completion(Result<std::vector<std::string>>::success(std::move(*keys)));
         });
 }
@@ -358,7 +368,8 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
                          std::to_string(barrenPageLimit) + " pages in a row without a key under it");
             parsed.nextToken.reset();
         }
-        if (capped || (listing->keys == keyLimit && parsed.nextToken)) {
+        const bool cutShort = capped || (listing->keys == keyLimit && parsed.nextToken);
+        if (cutShort) {
             Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped at " +
                          std::to_string(keyLimit) + " keys");
             parsed.nextToken.reset();
@@ -367,6 +378,10 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
         const bool more = parsed.nextToken.has_value();
         if (more) self.listPage(listing, std::move(parsed.nextToken));
         const bool goOn = listing->onPage(std::move(keys));
+        if (cutShort && goOn) {
+            return listing->end(Result<void>::failure(std::make_exception_ptr(ListingCutShort(
+                "The bucket listing was cut short at " + std::to_string(keyLimit) + " keys."))));
+        }
         if (!more || !goOn) listing->end(Result<void>::success());
     });
 }

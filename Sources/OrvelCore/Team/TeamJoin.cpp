@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -63,10 +67,26 @@ void emptyWorkspace(TeamSettings& team) {
     team.role.clear();
 }
 
+// How long a failed join waits for the service to hear that its session ends.
+constexpr std::chrono::seconds endSessionWait{5};
+
 // Ends a session on the service whatever comes of it: the clean-up of a join that could not
-// be completed here.
-void endSession(const std::string& service, const std::string& token, HttpSession& session) {
-    HostedTeamClient(service, token, session).request("POST", "api/team/leave", {}, std::nullopt, [](Result<std::string>) {});
+// be completed here. `then` runs on the main queue once the service has answered, or after a
+// short while without an answer, so that a command ending next has sent the request first
+// and the service is not left with a member who never arrived.
+void endSession(const std::string& service, const std::string& token, HttpSession& session,
+                std::function<void()> then) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto finish = [pending] {
+        if (auto run = std::exchange(*pending, nullptr)) run();
+    };
+    MainQueue& queue = session.queue();
+    const auto bound = queue.after(endSessionWait, finish);
+    HostedTeamClient(service, token, session)
+        .request("POST", "api/team/leave", {}, std::nullopt, [finish, &queue, bound](Result<std::string>) {
+            queue.cancel(bound);
+            finish();
+        });
 }
 
 std::string firstLine(const std::filesystem::path& file, std::string_view key) {
@@ -195,11 +215,10 @@ void adopt(const Joined& joined, const std::string& service, const Services& ser
             TeamKeychain(services.keychain).saveSession(joined.token,
                                                         TeamKeychain::sessionAccount(joined.workspace.id, service));
         } catch (const std::exception& error) {
-            endSession(service, joined.token, session);
-            return finishLater(session, completion,
-                               failure(JoinError::refused(std::string("No se pudo guardar la sesión en el llavero (") +
-                                                          error.what() +
-                                                          "). Pide un enlace nuevo y vuelve a intentarlo.")));
+            const auto refusal = failure(JoinError::refused(std::string("No se pudo guardar la sesión en el llavero (") +
+                                                            error.what() +
+                                                            "). Pide un enlace nuevo y vuelve a intentarlo."));
+            return endSession(service, joined.token, session, [completion, refusal] { completion(refusal); });
         }
         Settings settings = services.store.current();
         TeamSettings& team = settings.team;
@@ -214,18 +233,14 @@ void adopt(const Joined& joined, const std::string& service, const Services& ser
             // A session that no settings name would stay in the keyring alone, and on the
             // service as a member who never arrived.
             TeamKeychain(services.keychain).deleteSession();
-            endSession(service, joined.token, session);
-            return finishLater(session, completion,
-                               failure(JoinError::refused(localizedFormat("Couldn’t save the settings: %@", {*why}))));
+            const auto refusal = failure(JoinError::refused(localizedFormat("Couldn’t save the settings: %@", {*why})));
+            return endSession(service, joined.token, session, [completion, refusal] { completion(refusal); });
         }
         finishLater(session, completion, Result<void>::success());
     };
     if (services.store.current().team.workspaceID.empty()) return store();
     leave(services, [joined, service, services, completion, store](Result<void> left) {
-        if (!left) {
-            endSession(service, joined.token, services.session);
-            return completion(left);
-        }
+        if (!left) return endSession(service, joined.token, services.session, [completion, left] { completion(left); });
         store();
     });
 }

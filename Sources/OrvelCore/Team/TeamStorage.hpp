@@ -4,12 +4,20 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "OrvelCore/Foundation/Result.hpp"
 
 namespace tovrin {
+
+// A listing that the store ended before its last key, at a limit of its own: the pages handed
+// out are all it read, and what is beyond them is unknown.
+class ListingCutShort final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Where team sharing reads and writes objects, whatever holds them: an own S3-compatible
 // bucket or the hosted team service. Keys are full object keys from the bucket root. Every
@@ -31,7 +39,8 @@ public:
     virtual void list(const std::string& prefix, Completion<std::vector<std::string>> completion) = 0;
     // The same keys page by page, as the store hands them out: `page` runs for each page in
     // order, then `completion` once; a failure ends the pages, and so does `page` answering
-    // false (the listing then completes at once, without asking for more). A store that lists
+    // false (the listing then completes at once, without asking for more). A listing the
+    // store stopped at a limit of its own completes with `ListingCutShort`. A store that lists
     // in one reply hands out one page.
     using Page = std::function<bool(std::vector<std::string> keys)>;
     virtual void listInPages(const std::string& prefix, Page page, Completion<void> completion) {

@@ -24,6 +24,7 @@
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
+#include "OrvelCore/Capture/MicrophoneWatch.hpp"
 #include "OrvelCore/Capture/SessionWatcher.hpp"
 #include "OrvelCore/Dictation/DictationController.hpp"
 #include "OrvelCore/Dictation/DictationKeyNotice.hpp"
@@ -200,6 +201,13 @@ void DaemonStartup::start() {
     m_recording->access().install([this](std::function<void()> saved) { m_quit->beforeSignOut(std::move(saved)); },
                                   [this] { m_slots.accessChanged(); });
     startOnboarding();
+    // The tray, the first-run window and the microphone kept ready follow the microphones
+    // as they come and go.
+    m_microphoneWatch = std::make_unique<MicrophoneWatch>(m_given.mainQueue, m_captureStack->devices(), [this] {
+        m_controller->microphonesChanged();
+        m_recording->controller().microphonesChanged();
+        OnboardingWindow::permissionsChanged();
+    });
 
     // The dictation key's health goes to the menu bar; until the model is warm it says so.
     m_monitor->onHealthChange = [this](HotkeyHealth health) { setHotkeyHealth(health); };

@@ -41,6 +41,7 @@ class UserDefaults;
 class LinuxCaptureStack;
 class MainMenu;
 class MenuBarController;
+class MicrophoneWatch;
 class RecordingStack;
 class SettingsWindowHost;
 class PasteboardSession;
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<AccessibilityWait> m_accessibilityWait;
     bool m_keyInstalled = false;
     std::unique_ptr<SignalPipe> m_signals;
+    std::unique_ptr<MicrophoneWatch> m_microphoneWatch; // last: goes before what it tells
     bool m_terminatePending = false;
 };
 

@@ -104,7 +104,7 @@ struct RecordingStack::Parts {
         , library{recordingsFolder()}
         , live(given.clock)
         , diarizer(diarizationEngines)
-        , speakers(SpeakerIdentification::Sources::of(reader, diarizer, &text))
+        , speakers(SpeakerIdentification::Sources::of(reader, diarizer, text.get()))
         , notes(std::make_shared<EngineNotesStage>(EngineNotesStage::Services{
               .mainQueue = given.mainQueue,
               .library = library,
@@ -127,7 +127,7 @@ struct RecordingStack::Parts {
                       return LiveNotesWriter::make(engines, record, settings, team, std::nullopt);
                   },
               .settings = given.store,
-              .recognizer = &text,
+              .recognizer = text.get(),
           })
         , processor(processorServices())
         , pipeline(processor, liveWork, library, reader, given.mainQueue)
@@ -396,8 +396,9 @@ struct RecordingStack::Parts {
     RecordingLibrary library;
     RecordingLive live;
     FFmpegMediaReader reader;
-    FFmpegVideoFrameSource video;
-    TesseractTextRecognizer text;
+    // Shared with the screen text's readings, which hold them while they run.
+    std::shared_ptr<FFmpegVideoFrameSource> video = std::make_shared<FFmpegVideoFrameSource>();
+    std::shared_ptr<TesseractTextRecognizer> text = std::make_shared<TesseractTextRecognizer>();
     ClusteringDiarizationEngineFactory diarizationEngines;
     Diarizer diarizer;
     SpeakerIdentification speakers;

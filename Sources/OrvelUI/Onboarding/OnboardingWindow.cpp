@@ -144,6 +144,14 @@ void OnboardingWindow::showIfNeeded(SettingsStore& store, MenuBarController& men
     if (OnboardingModel::isNeeded(store.current(), permissions)) show();
 }
 
+void OnboardingWindow::permissionsChanged() {
+    auto& state = installed();
+    if (!state) return;
+    const OnboardingPermissions permissions = currentPermissions(state->services);
+    tellTray(state->services, permissions);
+    if (state->model) state->model->setPermissions(permissions);
+}
+
 QWidget* OnboardingWindow::window() {
     auto& state = installed();
     return state ? state->window.get() : nullptr;

@@ -48,6 +48,9 @@ public:
     // At start-up: tells the tray whether a permission is missing, and shows the window when
     // the walkthrough is unfinished or a permission is missing.
     static void showIfNeeded(SettingsStore& store, MenuBarController& menuBar);
+    // The permissions may have changed (a microphone came or went): the tray's alert and the
+    // window, once made, show them as they are now.
+    static void permissionsChanged();
 
     // The window, once made; none before.
     static QWidget* window();

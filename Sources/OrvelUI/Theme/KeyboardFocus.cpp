@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <map>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "OrvelCore/Theme/ScrollIntoView.hpp"
@@ -72,15 +74,30 @@ bool byKeyboard(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
-std::map<QObject*, std::function<QAccessibleInterface*(QWidget*)>>& makers() {
-    static std::map<QObject*, std::function<QAccessibleInterface*(QWidget*)>> table;
+// A maker with what the widget was when it was described.
+struct Maker {
+    const QMetaObject* meta;
+    std::type_index type;
+    std::function<QAccessibleInterface*(QWidget*)> make;
+};
+
+std::map<QObject*, Maker>& makers() {
+    static std::map<QObject*, Maker> table;
     return table;
 }
 
 QAccessibleInterface* makeDescribed(const QString&, QObject* object) {
     const auto found = makers().find(object);
     if (found == makers().end()) return nullptr;
-    return found->second(static_cast<QWidget*>(object));
+    const Maker& maker = found->second;
+    // A widget whose destructor has come down to a class it was not described as (the focus
+    // it gives up is announced from QWidget's own destructor) is no longer what its maker
+    // takes it for: the toolkit describes it as the plain widget it has become.
+    const std::type_index now(typeid(*object));
+    if (!object->metaObject()->inherits(maker.meta) ||
+        (now == std::type_index(typeid(QWidget)) && maker.type != now))
+        return nullptr;
+    return maker.make(static_cast<QWidget*>(object));
 }
 
 void collectLaidOut(QLayout* layout, std::vector<QWidget*>& into) {
@@ -365,7 +382,7 @@ void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterfac
     // way to the one this maker makes.
     if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
-    makers()[&widget] = std::move(make);
+    makers().insert_or_assign(&widget, Maker{widget.metaObject(), std::type_index(typeid(widget)), std::move(make)});
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
 }
 
