@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "DictationDesktop.hpp"
 #include "EndToEnd/DaemonDictation.hpp"
@@ -87,6 +88,9 @@ protected:
             EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->focus == "password"; }, 10s))
                 << "the password field did not take the focus";
         }
+        // An application stops answering some while after its field took the focus, not in the
+        // same instant: the daemon has had the time to hear of that focus and ask what it is.
+        if (given.stopped && given.focusedWhileRunning) std::this_thread::sleep_for(1s);
         if (given.stopped) window.stop();
     }
 
