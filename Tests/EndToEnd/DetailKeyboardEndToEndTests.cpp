@@ -257,26 +257,12 @@ TEST_F(DetailKeyboardEndToEnd, backFromTheTeamAndSharedListsIsOnTheOpenedRowAgai
         GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
-    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
-        return teamCommand(on,
-                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
-                            S3rverProcess::accessKey, "--name", name},
-                           std::string(S3rverProcess::secretKey) + "\n");
-    };
     TemporaryFolder teammateFolder;
     const auto teammate = ChildProcess::homeIn(teammateFolder.path());
-    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
     RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
-    for (const auto& [title, ago] : {std::pair{"Pricing questions", 2h}, std::pair{"Roadmap review", 3h}}) {
-        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, RecordingInfo::Kind::screen);
-        shared.title = title;
-        shared.duration = 95;
-        theirs.save(shared);
-        std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
-        const auto uploaded = teamCommand(teammate, {"share", shared.id});
-        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
-    }
-    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
+    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
     ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
     ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();
 
@@ -563,15 +549,9 @@ TEST_F(DetailKeyboardEndToEnd, aScreenReaderHearsOnlyWhereTheKeyboardLandsAfterO
         GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
-    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
-        return teamCommand(on,
-                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
-                            S3rverProcess::accessKey, "--name", name},
-                           std::string(S3rverProcess::secretKey) + "\n");
-    };
     TemporaryFolder teammateFolder;
     const auto teammate = ChildProcess::homeIn(teammateFolder.path());
-    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
     RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
     const struct {
         const char* title;
@@ -601,7 +581,7 @@ TEST_F(DetailKeyboardEndToEnd, aScreenReaderHearsOnlyWhereTheKeyboardLandsAfterO
         const auto uploaded = teamCommand(teammate, {"share", shared.id});
         ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
     }
-    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
     FocusEvents events;
     ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
     ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();

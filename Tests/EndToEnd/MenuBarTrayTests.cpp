@@ -465,9 +465,10 @@ TEST_F(MenuBarTray, theDictationRowSaysWhyTheModelIsMissingAndGoesOnceItIsLoaded
         ASSERT_TRUE(daemon->waitForError("listening on ")) << daemon->error();
         EXPECT_NE(waitForText(first, [&](const std::string& text) { return text != language.row; }), language.row)
             << "the row goes with the failure";
-        if (readsWindows)
+        if (readsWindows) {
             EXPECT_TRUE(DictationDesktop::waitFor([&] { return !bandShows(language.band); }, 10s))
                 << "the band goes with it\n" << describeDesktop();
+        }
         daemon->signal(SIGTERM);
         EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
         daemon.reset();

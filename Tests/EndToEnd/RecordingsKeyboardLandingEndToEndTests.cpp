@@ -216,26 +216,12 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, aSearchFromATeamRecordingOpenedByRetur
         GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
-    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
-        return teamCommand(on,
-                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
-                            S3rverProcess::accessKey, "--name", name},
-                           std::string(S3rverProcess::secretKey) + "\n");
-    };
     TemporaryFolder teammateFolder;
     const auto teammate = ChildProcess::homeIn(teammateFolder.path());
-    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
     RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
-    for (const auto& [title, ago] : {std::pair{"Pricing questions", 2h}, std::pair{"Roadmap review", 3h}}) {
-        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, RecordingInfo::Kind::screen);
-        shared.title = title;
-        shared.duration = 95;
-        theirs.save(shared);
-        std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
-        const auto uploaded = teamCommand(teammate, {"share", shared.id});
-        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
-    }
-    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
+    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
     ASSERT_NO_FATAL_FAILURE(start());
 
     for (const std::string place : {"Team", "Shared with me"}) {
@@ -411,8 +397,8 @@ TEST_P(RecordingsKeyboardLandingInEachLanguage, afterEachActionTheKeyboardIsWher
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RecordingsKeyboardLandingInEachLanguage, ::testing::Values("en_US.UTF-8", "es_ES.UTF-8"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, 2) == "es" ? "Spanish" : "English";
+                         [](const ::testing::TestParamInfo<const char*>& language) {
+                             return std::string(language.param).substr(0, 2) == "es" ? "Spanish" : "English";
                          });
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -38,6 +42,31 @@ inline ChildProcess::Result teamCommand(const ChildProcess::Environment& on, con
     auto withInput = on;
     withInput["TEAM_INPUT"] = input;
     return ChildProcess::run("/bin/sh", shell, withInput, std::chrono::seconds(60));
+}
+
+// Sets up the team storage of the home of `on` on the bucket "team" of `server`, as the member
+// `name`.
+inline ChildProcess::Result setUpTestTeam(const S3rverProcess& server, const ChildProcess::Environment& on,
+                                          const std::string& name) {
+    return teamCommand(on,
+                       {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                        S3rverProcess::accessKey, "--name", name},
+                       std::string(S3rverProcess::secretKey) + "\n");
+}
+
+// Makes screen recordings of the given titles in `theirs`, each the given time ago and said to
+// last 95 s (their media is no movie), and shares them from the home of `teammate`.
+inline void shareTestRecordings(const ChildProcess::Environment& teammate, RecordingLibrary& theirs,
+                                const std::vector<std::pair<std::string, std::chrono::hours>>& titlesAndAges) {
+    for (const auto& [title, ago] : titlesAndAges) {
+        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, RecordingInfo::Kind::screen);
+        shared.title = title;
+        shared.duration = 95;
+        theirs.save(shared);
+        std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
+        const auto uploaded = teamCommand(teammate, {"share", shared.id});
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+    }
 }
 
 } // namespace tovrin

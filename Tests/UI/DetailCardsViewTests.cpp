@@ -230,8 +230,9 @@ TEST_F(DetailCards, aWordLongerThanItsCardWrapsInsideTheCard) {
             const QRect headingPlace(heading->mapTo(card, QPoint(0, 0)), heading->size());
             EXPECT_TRUE(card->rect().contains(headingPlace)) << "the heading reaches past the card, to "
                                                              << headingPlace.right() << " of " << card->width();
-            if (heading->text().contains(QString::fromStdString(longWord)))
+            if (heading->text().contains(QString::fromStdString(longWord))) {
                 EXPECT_GT(heading->height(), 28 + QFontMetrics(heading->font()).height() / 2) << "the heading is cut";
+            }
         }
         expectPictures(*view, std::string("detail-cards-long-word-") + language);
     }

@@ -433,7 +433,9 @@ TEST_F(IntegrationsViews, theServerSheetKeepsTheFocusWhereThePersonWentAcrossIts
             EXPECT_EQ(c.stored(sheet.editor()), c.expected);
             QLineEdit* shown = shownField(sheet, c.focused.c_str());
             EXPECT_TRUE(shown) << "no field " << c.focused;
-            if (shown) EXPECT_EQ(shown->text().toStdString(), c.expected);
+            if (shown) {
+                EXPECT_EQ(shown->text().toStdString(), c.expected);
+            }
         }
         settleWidgets();
         EXPECT_EQ(scroll->widget(), form) << "a rebuild after the keys were typed";
