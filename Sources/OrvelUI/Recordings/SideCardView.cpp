@@ -116,7 +116,7 @@ protected:
         const QFontMetricsF metrics(painter.font());
         const auto lines = wrapped(width());
         double titleWidth = 0;
-        for (std::size_t index = 0; index < lines.size(); ++index) {
+        for (qsizetype index = 0; index < lines.size(); ++index) {
             const double top = index * metrics.lineSpacing();
             painter.drawText(QRectF(0, top, width(), h), Qt::AlignLeft | Qt::AlignVCenter, lines[index]);
             if (index == 0) titleWidth = metrics.horizontalAdvance(lines[index]);
