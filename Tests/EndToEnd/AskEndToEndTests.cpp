@@ -15,6 +15,7 @@
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -183,6 +184,68 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
         },
         10s))
         << "the cited recording opens at 1:05\n" << describeDesktop();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// A question sent from the keyboard, from the home's bar and then from the Ask page's own,
+// leaves the keyboard in the Ask page's question field, ready for the next one.
+TEST_F(AskEndToEnd, aQuestionSentFromTheKeyboardLeavesTheKeyboardInTheQuestionField) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    std::filesystem::create_directories(folder / "openbox");
+    ScopedOpenbox openbox(folder / "openbox");
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "settings.json") << R"({"onboarding": {"completed": true}, "recording":{"summary":"claude"}})";
+    writeToolScript(folder / "home" / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "case $(cat) in *'Who said so?'*) echo 'Ana said so.';; *) echo 'The deck is late.';; esac\n");
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
+        << describeDesktop();
+    const auto inAskField = [] {
+        const auto focused = focusedOnDesktop();
+        if (!focused || focused->role != "text" || focused->name != "Ask anything") return false;
+        AtspiAccessible* page = findOnDesktopWhere([](AtspiAccessible* node) {
+            return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_LIST_ITEM &&
+                   takeText(atspi_accessible_get_name(node, nullptr)) == "Ask" && hasState(node, ATSPI_STATE_SELECTED);
+        });
+        if (page) g_object_unref(page);
+        return page != nullptr;
+    };
+    struct Sending {
+        const char* from;
+        const char* question;
+        const char* answer;
+    };
+    const Sending sendings[] = {{"the home's bar", "What is late?", "The deck is late."},
+                                {"the Ask page's bar", "Who said so?", "Ana said so."}};
+    for (const Sending& sending : sendings) {
+        SCOPED_TRACE(sending.from);
+        ASSERT_TRUE(waitFor(
+            [] {
+                typeKeys("ctrl+l");
+                const auto focused = focusedOnDesktop();
+                return focused && focused->role == "text" && focused->name == "Ask anything";
+            },
+            10s))
+            << "Ctrl+L goes to the question field: " << said(focusedOnDesktop());
+        ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "40", sending.question}, {}, 10s);
+        typeKeys("Return");
+        EXPECT_TRUE(waitFor([&] { return findTextHolding(sending.answer).first != nullptr; }, 20s))
+            << "the answer shows\n" << describeDesktop() << daemon.error();
+        std::this_thread::sleep_for(500ms); // the answer's page settles
+        EXPECT_TRUE(inAskField()) << "after sending, the keyboard is on " << said(focusedOnDesktop());
+    }
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

@@ -23,6 +23,7 @@
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 
@@ -187,8 +188,7 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
     std::vector<Heard> passed;
     ASSERT_TRUE(until("Tab", is("push button", "Add an MCP Server"), &passed)) << listed(passed);
     typeKeys("space");
-    typeKeys("Down"); // New Server…
-    typeKeys("Return");
+    typeKeys("Return"); // New Server…, current as the menu opens
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_DIALOG, "Add an MCP Server") != nullptr; }, 10s))
         << describeDesktop();
     EXPECT_TRUE(waitFor([] { return is("text", "Name")(focusedOnDesktop().value_or(Heard{})); }, 5s))
@@ -220,6 +220,13 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
                                       {"push button", "Save"}};
     EXPECT_EQ(stops, expected) << "Tab went through:\n" << listed(stops);
 
+    // The Add of a header, disabled until one is typed, then comes where it is drawn.
+    ASSERT_TRUE(until("Tab", is("text", "Header")));
+    type("X-Team");
+    typeKeys("Tab");
+    EXPECT_TRUE(is("push button", "Add")(focusedOnDesktop().value_or(Heard{})))
+        << "Tab after a header's name went to " << said(focusedOnDesktop());
+
     ASSERT_TRUE(until("Tab", is("radio button", "URL")));
     typeKeys("Right");
     EXPECT_TRUE(waitFor(
@@ -243,6 +250,87 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
         },
         3s))
         << "Left chooses URL again: " << said(focusedOnDesktop());
+}
+
+// A service's Connect, disabled until its key is typed, is the next stop after the key's
+// field once it is enabled, not one that Tab reaches after the rest of the page.
+TEST_F(SettingsKeyboardEndToEnd, aKeyTypedForAServiceThenTabReachesThatServicesConnect) {
+    openSettings(R"({"onboarding": {"completed": true}})");
+    ASSERT_TRUE(until("Tab", is("page tab", "General")));
+    typeKeys("ctrl+Prior");
+    ASSERT_TRUE(waitFor([] { return selectedPage() == "Integrations"; }, 5s));
+    for (const char* service : {"Linear", "Asana", "Notion"}) {
+        SCOPED_TRACE(service);
+        std::vector<Heard> passed;
+        ASSERT_TRUE(until("Tab", is("password text", std::string(service) + " API key"), &passed)) << listed(passed);
+        ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "50", "key-0123"}, {}, 10s);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, std::string("Connect ") + service);
+                const bool enabled = button && hasState(button, ATSPI_STATE_ENABLED);
+                if (button) g_object_unref(button);
+                return enabled;
+            },
+            5s))
+            << "typing a key enables Connect " << service << "\n" << describeDesktop();
+        typeKeys("Tab");
+        EXPECT_TRUE(is("push button", std::string("Connect ") + service)(focusedOnDesktop().value_or(Heard{})))
+            << "one Tab after the key went to " << said(focusedOnDesktop());
+    }
+}
+
+// Where the keyboard lands after each way in and out of the server sheet: Return on the Add
+// menu opens it on its first action, which a second Return runs; Escape on the sheet goes back
+// to the control that opened it, the Add menu or a server's Edit.
+TEST_F(SettingsKeyboardEndToEnd, theKeyboardLandsWhereThePersonWasGoingAroundTheServerSheet) {
+    {
+        SettingsStore store(settingsFile());
+        Settings settings;
+        settings.onboarding.completed = true;
+        MCPServerConfig server = MCPServerConfig::make("Tracker");
+        server.url = "http://127.0.0.1:9/mcp";
+        settings.integrations.mcpServers = {server};
+        store.save(settings);
+    }
+    std::ifstream in(settingsFile());
+    openSettings(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(until("Tab", is("page tab", "General")));
+    typeKeys("ctrl+Prior");
+    ASSERT_TRUE(waitFor([] { return selectedPage() == "Integrations"; }, 5s));
+    const auto focusedIs = [](const Heard& wanted) {
+        return waitFor([&] { return focusedOnDesktop().value_or(Heard{}) == wanted; }, 5s);
+    };
+    const auto sheetShows = [](const std::string& title, bool shows) {
+        return waitFor([&] {
+            AtspiAccessible* sheet = findOnDesktop(ATSPI_ROLE_DIALOG, title);
+            if (sheet) g_object_unref(sheet);
+            return (sheet != nullptr) == shows;
+        }, 10s);
+    };
+    struct Landing {
+        const char* action;
+        Heard from;       // the keyboard is taken here first
+        const char* keys; // then these are pressed
+        Heard lands;
+        const char* sheet; // the sheet that shows after the keys, if any
+    };
+    const Landing landings[] = {
+        {"Return on the Add menu", {"push button", "Add an MCP Server"}, "Return", {"menu item", "New Server…"}, nullptr},
+        {"Return on its first action", {"menu item", "New Server…"}, "Return", {"text", "Name"}, "Add an MCP Server"},
+        {"Escape on a new server's sheet", {"text", "Name"}, "Escape", {"push button", "Add an MCP Server"}, nullptr},
+        {"Space on a server's Edit", {"push button", "Edit Tracker…"}, "space", {"text", "Name"}, "MCP Server"},
+        {"Escape on that server's sheet", {"text", "Name"}, "Escape", {"push button", "Edit Tracker…"}, nullptr},
+    };
+    for (const Landing& landing : landings) {
+        SCOPED_TRACE(landing.action);
+        std::vector<Heard> passed;
+        ASSERT_TRUE(until("Tab", [&](const Heard& stop) { return stop == landing.from; }, &passed)) << listed(passed);
+        typeKeys(landing.keys);
+        if (landing.sheet) EXPECT_TRUE(sheetShows(landing.sheet, true)) << describeDesktop();
+        else EXPECT_TRUE(sheetShows("Add an MCP Server", false) && sheetShows("MCP Server", false));
+        EXPECT_TRUE(focusedIs(landing.lands)) << "the keyboard is on " << said(focusedOnDesktop());
+        if (HasFailure()) return;
+    }
 }
 
 // The fixed shortcut of Record App or Window… is reached by Tab between the two recorders and

@@ -321,7 +321,10 @@ TEST_F(IntegrationsViews, theServerSheetKeepsTheFocusWhereThePersonWentAcrossIts
         std::string expected;
     };
     const auto header = [](const char* name) {
-        return [name](MCPServerEditor& editor) { return editor.headers().at(name); };
+        return [name](MCPServerEditor& editor) {
+            const auto& headers = editor.headers();
+            return headers.contains(name) ? headers.at(name) : std::string("(no such header)");
+        };
     };
     const Case cases[] = {
         {"a click from a header's value back to Name",
@@ -355,6 +358,37 @@ TEST_F(IntegrationsViews, theServerSheetKeepsTheFocusWhereThePersonWentAcrossIts
              key(Qt::Key_Return);
          },
          "header:X-Api-Key", false, "v1", header("X-Api-Key"), "v1"},
+        {"a header added with Return once Save is enabled",
+         [&](Sheet& sheet) {
+             click(sheet, "name");
+             type("Tracker");
+             click(sheet, "url");
+             type("https://tracker.example.com/mcp");
+             ASSERT_TRUE(sheet.editor().canSave());
+             click(sheet, "newHeader");
+             type("X-C");
+             key(Qt::Key_Return);
+         },
+         "header:X-C", false, "v2", header("X-C"), "v2"},
+        {"a connection made from the keyboard, Space pressed again while it runs",
+         [&](Sheet& sheet) {
+             click(sheet, "url");
+             type("http://127.0.0.1:9/mcp");
+             tabTo(buttonTitled(sheet, "Connect"));
+             key(Qt::Key_Space);
+             ASSERT_TRUE(sheet.editor().connecting());
+             EXPECT_EQ(focusName(), "Connecting\u2026");
+             auto* waiting = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+             ASSERT_TRUE(waiting);
+             QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(waiting);
+             ASSERT_TRUE(heard);
+             EXPECT_TRUE(heard->state().disabled) << "a screen reader hears it as available while it connects";
+             key(Qt::Key_Space); // a try again, which must not fall to Cancel
+             EXPECT_TRUE(sheet.isVisible());
+             queue.runUntil([&] { return !sheet.editor().connecting(); });
+             settleWidgets();
+         },
+         "Connect", false, "", nullptr, ""},
         {"a header removed from the keyboard",
          [&](Sheet& sheet) {
              click(sheet, "newHeader");
@@ -390,14 +424,16 @@ TEST_F(IntegrationsViews, theServerSheetKeepsTheFocusWhereThePersonWentAcrossIts
         c.act(sheet);
         if (HasFatalFailure()) return;
         QWidget* form = scroll->widget();
+        EXPECT_TRUE(sheet.isVisible()) << "the sheet closed";
         EXPECT_EQ(focusName(), c.focused);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "the focus left the form";
         if (!c.typed.isEmpty()) {
             type(c.typed);
             EXPECT_EQ(c.stored(sheet.editor()), c.expected);
-            ASSERT_TRUE(shownField(sheet, c.focused.c_str()));
-            EXPECT_EQ(shownField(sheet, c.focused.c_str())->text().toStdString(), c.expected);
+            QLineEdit* shown = shownField(sheet, c.focused.c_str());
+            EXPECT_TRUE(shown) << "no field " << c.focused;
+            if (shown) EXPECT_EQ(shown->text().toStdString(), c.expected);
         }
         settleWidgets();
         EXPECT_EQ(scroll->widget(), form) << "a rebuild after the keys were typed";

@@ -32,6 +32,10 @@ AskBarDockView::AskBarDockView(AskBarDock dock, RecordingsModel& model, AskModel
                        AskBarView::askModel(ask, asked, scope, includeTeam);
                    },
                    question);
+        // The keyboard goes on to the Ask page's question field, ready for the next question,
+        // and not to whatever follows the field of a page that went.
+        ++m_model.askFocus;
+        m_model.changed.emit();
     };
     m_bar = new AskBarView(m_dock.barOptions(), &ask, mainQueue, submit, container);
     m_bar->setFocusRequest(m_model.askFocus);

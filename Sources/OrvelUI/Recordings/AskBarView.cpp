@@ -175,7 +175,9 @@ QAbstractButton* AskBarView::compactActionChip() const { return m_compact; }
 bool AskBarView::focusedLook() const { return m_field->hasFocus(); }
 
 void AskBarView::setFocusRequest(int counter) {
-    if (m_bar->focusRequest(counter)) m_field->setFocus(Qt::OtherFocusReason);
+    // A bar on a page that is going (the home's, once a question took the window to Ask)
+    // leaves the keyboard to the one shown.
+    if (m_bar->focusRequest(counter) && isVisibleTo(window())) m_field->setFocus(Qt::OtherFocusReason);
 }
 
 double AskBarView::fieldMinimum() const {

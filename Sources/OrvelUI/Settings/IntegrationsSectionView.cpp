@@ -1,9 +1,11 @@
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -77,6 +79,9 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_observation = m_section->changed.connect([this] {
+        // The control that opens a sheet is noted before the page is built anew under it.
+        if (QWidget* focus = QApplication::focusWidget(); !m_sheet && focus && m_content && m_content->isAncestorOf(focus))
+            m_sheetOpener = focus->accessibleName();
         rebuild();
         syncEditor();
     });
@@ -232,9 +237,27 @@ void IntegrationsSectionView::syncEditor() {
     connect(m_sheet.data(), &QDialog::finished, this, [this] {
         if (m_sheet) m_sheet->deleteLater();
         m_sheet = nullptr;
+        const QString opener = m_sheetOpener;
         if (m_section->editing()) m_section->closeEditor();
+        m_sheetOpener = opener;
+        returnKeyboardFromSheet();
+        // Once the window that held the sheet is active again, which puts back its own focus.
+        QTimer::singleShot(0, this, [this] { returnKeyboardFromSheet(); });
     });
     m_sheet->open();
+}
+
+void IntegrationsSectionView::returnKeyboardFromSheet() {
+    if (m_sheet || !m_content || !window()->isVisible()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != window()) return; // the person has gone to another window
+    QWidget* back = nullptr;
+    for (const QString& name : {m_sheetOpener, localizedText("Add an MCP Server")})
+        for (auto* control : m_content->findChildren<QAbstractButton*>())
+            if (!back && !name.isEmpty() && control->accessibleName() == name && control->isVisibleTo(window()) &&
+                control->isEnabled())
+                back = control;
+    if (back && back != focus) back->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tovrin

@@ -54,6 +54,9 @@ private:
     void rebuild();
     QWidget* linearControl(QWidget* parent);
     void syncEditor();
+    // Gives the keyboard back to the control that opened the server sheet, in the page as it
+    // is now; the Add menu when that control went with its server.
+    void returnKeyboardFromSheet();
 
     std::unique_ptr<IntegrationsSection> m_section;
     std::unique_ptr<JiraRows> m_jira;
@@ -68,6 +71,7 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     QPointer<MCPServerEditorSheet> m_sheet;
+    QString m_sheetOpener; // the name of the control that held the keyboard when the sheet opened
     Connection m_observation;
 };
 

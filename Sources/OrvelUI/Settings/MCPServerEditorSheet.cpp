@@ -109,6 +109,59 @@ protected:
     }
 };
 
+// The connect button as a screen reader meets it: a push button, heard as unavailable while
+// its connection runs, even when it keeps the keyboard meanwhile.
+class ConnectAccessible final : public QAccessibleWidget {
+public:
+    explicit ConnectAccessible(ThemedButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+        , m_button(button) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return m_button->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (m_button->waiting()) state.disabled = true;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && m_button->isEnabled() && !m_button->waiting()) m_button->click();
+    }
+
+private:
+    ThemedButton* m_button;
+};
+
+// A field whose Return does a job of its own (adding the header typed in it) takes the key
+// before the sheet's default button, whose shortcut would otherwise win once it is enabled
+// and close the sheet without what was typed.
+class ReturnClaim final : public QObject {
+public:
+    ReturnClaim(QLineEdit& field, std::function<bool()> claims)
+        : QObject(&field)
+        , m_claims(std::move(claims)) {
+        field.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_claims()) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_claims;
+};
+
 } // namespace
 
 MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychain, const EngineHost& host,
@@ -153,7 +206,6 @@ MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychai
     auto* cancel = inkButton(localizedText("Cancel"), this);
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_editor->cancel(); });
     bar->addWidget(cancel);
-    m_cancel = cancel;
     m_save = new PrimaryButton(localizedText("Save"), this);
     m_save->setShortcut(QKeySequence(Qt::Key_Return));
     connect(m_save, &QAbstractButton::clicked, this, [this] { m_editor->saveEntry(); });
@@ -214,6 +266,7 @@ void MCPServerEditorSheet::rebuild() {
              next = next->nextInFocusChain())
             if (!next->objectName().isEmpty()) focusTargets.push_back(next->objectName());
     }
+    m_keyboardOnConnect = focusedName == QLatin1String("connect");
     const HeaderShape before = m_shownHeaders;
     // The old form may hold the control whose click changed the editor, still in its click:
     // it is taken out of the scroll area (which would delete it at once) and goes once the
@@ -232,7 +285,6 @@ void MCPServerEditorSheet::rebuild() {
     // Tab goes through the form as it reads, then Remove and Cancel, and the default button
     // last, also while it waits to be enabled.
     KeyboardFocus::arrangeTabOrder(*this);
-    QWidget::setTabOrder(m_cancel, m_save);
 
     // A header just added is where its value is typed next.
     if (std::exchange(m_focusAddedHeader, false))
@@ -372,6 +424,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
         newHeader->setObjectName("newHeader");
         onEdit(newHeader, [this](std::string text) { m_editor->setNewHeader(std::move(text)); });
         connect(newHeader, &QLineEdit::returnPressed, this, [this] { addHeader(); });
+        new ReturnClaim(*newHeader, [this] { return m_editor->canAddHeader(); });
         controls->addWidget(labelled(newHeader, "Header"), 1);
         auto* addButton = inkButton(localizedText("Add"), form);
         addButton->setObjectName("addHeader");
@@ -386,7 +439,13 @@ QWidget* MCPServerEditorSheet::buildForm() {
     connectRow->setSpacing(8);
     auto* connectButton = inkButton(qtText(editor.connectTitle()), form);
     connectButton->setObjectName("connect");
-    connectButton->setEnabled(!editor.connecting());
+    describeForAccessibility(*connectButton, [](QWidget* widget) -> QAccessibleInterface* {
+        return new ConnectAccessible(static_cast<ThemedButton*>(widget));
+    });
+    // A connection started from the button leaves the keyboard on it, waiting, so that the
+    // next key (a second Space to try again) stays on it and its result is heard there.
+    if (editor.connecting() && m_keyboardOnConnect) connectButton->setWaiting(true);
+    else connectButton->setEnabled(!editor.connecting());
     connect(connectButton, &QAbstractButton::clicked, this, [this] { m_editor->connect(); });
     connectRow->addWidget(connectButton, 0, Qt::AlignVCenter);
     if (editor.status()) {

@@ -46,11 +46,11 @@ private:
     std::unique_ptr<MCPServerEditor> m_editor;
     QScrollArea* m_scroll;
     QWidget* m_form = nullptr;
-    QWidget* m_cancel = nullptr;
     PrimaryButton* m_save = nullptr;
     QWidget* m_addHeader = nullptr;
     HeaderShape m_shownHeaders;   // what the form was built with
     bool m_focusAddedHeader = false; // the next rebuild puts the focus on the header just added
+    bool m_keyboardOnConnect = false; // while the form is built: the connect button holds the keyboard
     bool m_appeared = false;
     Connection m_observation;
 };

@@ -1,5 +1,7 @@
 #include "OrvelUI/Team/TeamWindows.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -149,6 +152,23 @@ void centre(QWidget& window) {
     }
 }
 
+// The status line under the form (a test's result, a save that failed), as a screen reader
+// meets it: a notification that reads out its text whenever a new one shows, since the
+// keyboard stays on the control that asked for it.
+class StatusLineAccessible final : public QAccessibleWidget {
+public:
+    StatusLineAccessible(QWidget* line, QLabel* text)
+        : QAccessibleWidget(line, QAccessible::Notification)
+        , m_text(text) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && m_text) return m_text->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    QPointer<QLabel> m_text;
+};
+
 } // namespace
 
 ThemeField::ThemeField(const QString& placeholder, QWidget* parent)
@@ -237,6 +257,9 @@ TeamStorageView::TeamStorageView(TeamStorageForm& form, TeamStorageForm::Check c
     statusColumn->setContentsMargins(0, 14, 0, 0);
     statusColumn->addWidget(symbolLine(symbol, m_statusText, textStyle(12), m_status));
     m_statusSymbol = symbol;
+    describeForAccessibility(*m_status, [text = m_statusText](QWidget* line) -> QAccessibleInterface* {
+        return new StatusLineAccessible(line, text);
+    });
     column->addWidget(m_status);
 
     column->addSpacing(28);
@@ -284,6 +307,7 @@ TeamStorageView::TeamStorageView(TeamStorageForm& form, TeamStorageForm::Check c
 void TeamStorageView::refresh() {
     m_test->setEnabled(m_form.canTest());
     m_save->setEnabled(m_form.canSave());
+    const bool wasShowing = m_status->isVisible();
     m_status->setVisible(m_form.result.has_value());
     if (m_form.result) {
         m_statusText->setText(qtText(*m_form.result));
@@ -306,6 +330,18 @@ void TeamStorageView::refresh() {
         }
         static_cast<StatusSymbol*>(m_statusSymbol)->set(name, colour);
         colourLabel(m_statusText, colour);
+    }
+    // A line that shows is told to a screen reader as it shows; one that replaces it while it
+    // shows is told as well.
+    const QString shown = m_form.result ? qtText(*m_form.result) : QString();
+    if (shown != m_announced) {
+        m_announced = shown;
+        if (!shown.isEmpty() && wasShowing && m_status->isVisible()) {
+            QAccessibleEvent named(m_status, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+            QAccessibleEvent appeared(m_status, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&appeared);
+        }
     }
     // As tall as the content at this width, wrapped status line included.
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)

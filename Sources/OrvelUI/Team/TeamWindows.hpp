@@ -64,6 +64,7 @@ private:
     TovrinSwitch* m_uploadAll = nullptr;
     QWidget* m_status = nullptr;
     QLabel* m_statusText = nullptr;
+    QString m_announced; // the status line a screen reader was last told of
     QWidget* m_statusSymbol = nullptr;
     QuietButton* m_test = nullptr;
     PrimaryButton* m_save = nullptr;

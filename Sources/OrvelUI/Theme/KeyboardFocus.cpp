@@ -93,10 +93,11 @@ void collectLaidOut(QLayout* layout, std::vector<QWidget*>& into) {
 
 // The stops under `widget` in the order of its layout, then its children placed by hand.
 void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
-    // Hidden parts take their places too: Tab passes over them while they are hidden, and a
-    // part that shows later (the player's bar at the first play, a row's hover button) is then
-    // where it is drawn rather than after everything that was ordered without it.
-    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()) stops.push_back(widget);
+    // Hidden and disabled parts take their places too: Tab passes over them while they are
+    // hidden or disabled, and a part that shows or is enabled later (the player's bar at the
+    // first play, a Connect button once a key is typed) is then where it is drawn rather than
+    // after everything that was ordered without it.
+    if (widget->focusPolicy() & Qt::TabFocus) stops.push_back(widget);
     std::vector<QWidget*> children;
     if (widget->layout()) collectLaidOut(widget->layout(), children);
     for (QObject* child : widget->children()) {
@@ -113,11 +114,13 @@ void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
 std::vector<QWidget*> KeyboardFocus::tabStops(QWidget& root) {
     std::vector<QWidget*> stops;
     collectStops(&root, stops);
+    std::erase_if(stops, [](const QWidget* stop) { return !stop->isEnabled(); });
     return stops;
 }
 
 void KeyboardFocus::arrangeTabOrder(QWidget& root) {
-    const std::vector<QWidget*> stops = tabStops(root);
+    std::vector<QWidget*> stops;
+    collectStops(&root, stops);
     for (std::size_t index = 1; index < stops.size(); ++index) QWidget::setTabOrder(stops[index - 1], stops[index]);
 }
 

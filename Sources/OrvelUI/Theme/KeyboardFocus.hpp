@@ -37,8 +37,8 @@ public:
     // A box around a text field (a search capsule) wears the field's ring.
     static void framesFocus(QWidget& box);
     // Tab goes through the controls under `root` in the order they are laid out, top to bottom
-    // as their layouts place them, whatever order they were made in; a control hidden now
-    // comes in its place once it shows.
+    // as their layouts place them, whatever order they were made in; a control hidden or
+    // disabled now comes in its place once it shows or is enabled.
     static void arrangeTabOrder(QWidget& root);
     // A tab of a row of tabs keeps `tabTitleInset` points on each side of its title; its ring is
     // a rounded box round the whole tab, never a capsule whose ends cross the first and last
@@ -52,7 +52,8 @@ public:
     // characters, while the control and the layout around it keep their places. The ring is
     // painted on the widgets that hold the control, out to the first with that room inside it.
     static void ringsOutside(QWidget& control, QSize room);
-    // The controls under `root` that Tab reaches, in that order.
+    // The controls under `root` that Tab reaches, in that order; a disabled one is left out
+    // while it is disabled.
     static std::vector<QWidget*> tabStops(QWidget& root);
     // Whether `widget` wears the ring now.
     static bool showsRingOn(const QWidget* widget);

@@ -1,12 +1,14 @@
 #include "OrvelUI/Theme/PillControls.hpp"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -319,6 +321,17 @@ PillMenu::PillMenu(AsWritten title, std::function<void(QMenu& menu)> content, QW
         const auto same = menusCalled(*window, name);
         const auto ordinal = std::size_t(std::find(same.begin(), same.end(), this) - same.begin());
         const Qt::FocusReason reason = KeyboardFocus::showsRingOn(this) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+        // A menu of actions opened from the keyboard has its first action current, so that
+        // Return runs it at once; a menu of values waits for the arrows, as a drop-down does.
+        if (m_purpose == Purpose::offersActions && reason == Qt::TabFocusReason) {
+            QTimer::singleShot(0, menu.get(), [shown = menu.get()] {
+                for (QAction* action : shown->actions())
+                    if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+                        shown->setActiveAction(action);
+                        return;
+                    }
+            });
+        }
         menu->exec(mapToGlobal(QPoint(0, height())));
         returnFocusAfterMenu(self, window, name, ordinal, reason);
         // A page that is built anew on a later turn.

@@ -54,8 +54,18 @@ void ThemedButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void ThemedButton::setWaiting(bool waiting) {
+    if (m_waiting == waiting) return;
+    m_waiting = waiting;
+    if (waiting) setDown(false);
+    update();
+}
+
 void ThemedButton::keyPressEvent(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                         event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (plain && presses && m_waiting) return;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         click();
         return;
@@ -63,7 +73,11 @@ void ThemedButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-double ThemedButton::enabledOpacity(double disabled) const { return isEnabled() ? 1.0 : disabled; }
+bool ThemedButton::hitButton(const QPoint& position) const {
+    return !m_waiting && QAbstractButton::hitButton(position);
+}
+
+double ThemedButton::enabledOpacity(double disabled) const { return isEnabled() && !m_waiting ? 1.0 : disabled; }
 
 PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
     : ThemedButton(parent) {

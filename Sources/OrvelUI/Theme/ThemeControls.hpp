@@ -34,17 +34,24 @@ class ThemedButton : public QAbstractButton {
 public:
     explicit ThemedButton(QWidget* parent);
     bool hovering() const { return m_hovering; }
+    // A button whose work is under way (a connection it started) may keep the keyboard while
+    // it waits: it looks disabled and takes no press, so that a second press is lost instead
+    // of going to the control after it, as it would were the button disabled under the keyboard.
+    void setWaiting(bool waiting);
+    bool waiting() const { return m_waiting; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     // Return and Enter press it, as Space does.
     void keyPressEvent(QKeyEvent* event) override;
-    // The opacity of the whole control: 1 enabled, `disabled` when not.
+    bool hitButton(const QPoint& position) const override;
+    // The opacity of the whole control: 1 enabled, `disabled` when not or while it waits.
     double enabledOpacity(double disabled = disabledOpacity) const;
 
 private:
     bool m_hovering = false;
+    bool m_waiting = false;
 };
 
 // The filled primary button: page-coloured label on an ink capsule, 28 high.
