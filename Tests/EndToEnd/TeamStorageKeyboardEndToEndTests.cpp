@@ -1,7 +1,7 @@
-// The Team Storage window used by keyboard alone from a row of the recordings window, as a
-// screen reader follows it: a save that cannot write the settings is told to the reader as its
-// line shows, with the keyboard left where it was, and a save that works closes the window and
-// gives the keyboard back to the row's control that opened it.
+// The Team Storage window used by keyboard alone from the recordings window, as a screen reader
+// follows it: a save that cannot write the settings is told to the reader as its line shows,
+// with the keyboard left where it was, and a save that works closes the window and gives the
+// keyboard back to the control that opened it, or to what took its place on a page made again.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -117,29 +117,56 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
+    // The daemon with one recording of its own, its recordings window open on the home.
+    void start() {
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        std::filesystem::create_directories(settingsFile().parent_path());
+        std::ofstream(settingsFile()) << R"({"onboarding": {"completed": true}})";
+        RecordingInfo info;
+        info.id = "2025-01-02 10.00.00";
+        info.title = "Weekly sync";
+        info.createdAt = std::chrono::system_clock::now() - 1h;
+        info.duration = 65;
+        info.hasMicrophone = true;
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+        std::filesystem::create_directories(library.root / info.id);
+        library.save(info);
+        daemon.emplace(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
+            << describeDesktop();
+    }
+
+    void stop() {
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
+
+    // Tab from field to field of the open Team Storage window, typing a bucket that does not
+    // answer.
+    static void fillTheForm() {
+        const std::pair<const char*, const char*> fields[] = {{"Server", "https://127.0.0.1:9"},
+                                                              {"Bucket", "team-space"},
+                                                              {"Access key", "AK-keyboard"},
+                                                              {"Secret key", "SK-keyboard"},
+                                                              {"Your name on the team", "Ana"}};
+        for (const auto& [label, value] : fields) {
+            SCOPED_TRACE(label);
+            const Heard field{std::string(label) == "Secret key" ? "password text" : "text", label};
+            ASSERT_TRUE(until("Tab", field)) << "the keyboard is on " << said(focusedOnDesktop());
+            type(value);
+        }
+    }
+
     std::optional<ScopedOpenbox> openbox;
+    std::optional<BackgroundProcess> daemon;
 };
 
 TEST_F(TeamStorageKeyboardEndToEnd, aFailedSaveIsHeardAndASaveGivesTheKeyboardBackToWhatOpenedTheWindow) {
-    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-    std::filesystem::create_directories(settingsFile().parent_path());
-    std::ofstream(settingsFile()) << R"({"onboarding": {"completed": true}})";
-    RecordingInfo info;
-    info.id = "2025-01-02 10.00.00";
-    info.title = "Weekly sync";
-    info.createdAt = std::chrono::system_clock::now() - 1h;
-    info.duration = 65;
-    info.hasMicrophone = true;
-    info.transcript = RecordingInfo::Stage::done;
-    info.summary = RecordingInfo::Stage::done;
-    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
-    std::filesystem::create_directories(library.root / info.id);
-    library.save(info);
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
-    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
-        << describeDesktop();
+    ASSERT_NO_FATAL_FAILURE(start());
     // The home's row, then its Add to Team, which asks for storage first.
     const auto onRow = [] {
         const Heard stop = focusedOnDesktop().value_or(Heard{});
@@ -153,18 +180,7 @@ TEST_F(TeamStorageKeyboardEndToEnd, aFailedSaveIsHeardAndASaveGivesTheKeyboardBa
     typeKeys("space");
     ASSERT_TRUE(waitFor([] { return showing(ATSPI_ROLE_FRAME, "Team Storage"); }, 10s))
         << describeDesktop();
-    const std::pair<const char*, const char*> fields[] = {{"Server", "https://127.0.0.1:9"},
-                                                          {"Bucket", "team-space"},
-                                                          {"Access key", "AK-keyboard"},
-                                                          {"Secret key", "SK-keyboard"},
-                                                          {"Your name on the team", "Ana"}};
-    for (const auto& [label, value] : fields) {
-        SCOPED_TRACE(label);
-        const Heard field{std::string(label) == "Secret key" ? "password text" : "text", label};
-        ASSERT_TRUE(until("Tab", field)) << "the keyboard is on " << said(focusedOnDesktop());
-        type(value);
-    }
-
+    ASSERT_NO_FATAL_FAILURE(fillTheForm());
     // A test of the bucket, which does not answer, shows its line first; then the settings
     // cannot be written: the reader hears why as that line takes the place of the test's, and
     // the keyboard stays in the field.
@@ -183,12 +199,56 @@ TEST_F(TeamStorageKeyboardEndToEnd, aFailedSaveIsHeardAndASaveGivesTheKeyboardBa
     typeKeys("Return");
 
     EXPECT_TRUE(waitFor([] { return !showing(ATSPI_ROLE_FRAME, "Team Storage"); }, 10s))
-        << describeDesktop() << daemon.error();
+        << describeDesktop() << daemon->error();
     EXPECT_TRUE(waitFor([&] { return focusedOnDesktop() == opener; }, 5s))
         << "after Save the keyboard is on " << said(focusedOnDesktop());
 
-    daemon.signal(SIGTERM);
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    stop();
+}
+
+// From the Team page's own button: the save makes the page again without that button, and
+// again once the listing of the new bucket has failed. The keyboard goes to what took the
+// button's place: the page's entry in the sidebar while the page has no control of its own,
+// then its Try Again; never on to the Ask field after the page.
+TEST_F(TeamStorageKeyboardEndToEnd, aSaveFromTheTeamPageGivesTheKeyboardToWhatTookTheButtonsPlace) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto inSidebar = [] {
+        const Heard stop = focusedOnDesktop().value_or(Heard{});
+        return stop.role == "list item" && (stop.name == "Home" || stop.name == "Team");
+    };
+    for (int press = 0; press < 40 && !inSidebar(); ++press) typeKeys("Tab");
+    ASSERT_TRUE(inSidebar()) << "the keyboard is on " << said(focusedOnDesktop()) << "\n" << describeDesktop();
+    const Heard teamEntry{"list item", "Team"};
+    ASSERT_TRUE(until("Down", teamEntry)) << "the keyboard is on " << said(focusedOnDesktop());
+    typeKeys("Return");
+    const Heard opener{"push button", "Connect Team Storage\u2026"};
+    ASSERT_TRUE(until("Tab", opener)) << "the keyboard is on " << said(focusedOnDesktop()) << "\n" << describeDesktop();
+    typeKeys("space");
+    ASSERT_TRUE(waitFor([] { return showing(ATSPI_ROLE_FRAME, "Team Storage"); }, 10s)) << describeDesktop();
+    ASSERT_NO_FATAL_FAILURE(fillTheForm());
+    typeKeys("Return");
+
+    ASSERT_TRUE(waitFor([] { return !showing(ATSPI_ROLE_FRAME, "Team Storage"); }, 10s))
+        << describeDesktop() << daemon->error();
+    const Heard tryAgain{"push button", "Try Again"};
+    const auto tookItsPlace = [&] {
+        const auto stop = focusedOnDesktop();
+        return stop == teamEntry || stop == tryAgain;
+    };
+    EXPECT_TRUE(waitFor(tookItsPlace, 5s)) << "after Save the keyboard is on " << said(focusedOnDesktop()) << "\n"
+                                           << describeDesktop();
+    // The listing of a bucket that does not answer fails, and the page shows why.
+    ASSERT_TRUE(waitFor([] { return showing(ATSPI_ROLE_PUSH_BUTTON, "Try Again"); }, 30s)) << describeDesktop();
+    EXPECT_TRUE(waitFor([&] { return focusedOnDesktop() == tryAgain; }, 5s))
+        << "once the listing failed the keyboard is on " << said(focusedOnDesktop());
+
+    // Try Again makes the page again, and the keyboard stays on it.
+    typeKeys("space");
+    EXPECT_TRUE(waitFor([] { return showing(ATSPI_ROLE_PUSH_BUTTON, "Try Again"); }, 30s)) << describeDesktop();
+    EXPECT_TRUE(waitFor([&] { return focusedOnDesktop() == tryAgain; }, 5s))
+        << "after Try Again the keyboard is on " << said(focusedOnDesktop());
+
+    stop();
 }
 
 } // namespace

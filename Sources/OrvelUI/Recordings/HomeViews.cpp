@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/HomeViews.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -41,6 +42,13 @@ void clearLayout(QLayout* layout) {
         }
         delete item;
     }
+}
+
+// What a screen reader calls `control`: its accessible name, or a button's text.
+QString nameForScreenReader(const QWidget& control) {
+    if (!control.accessibleName().isEmpty()) return control.accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+    return {};
 }
 
 ThemeText* text(const std::string& shown, FontStyle font, DynamicColor color, QWidget* parent) {
@@ -420,6 +428,13 @@ void SpaceView::refresh() {
             focusedRow = row->row;
             besideFocused = row->neighbours;
         }
+    // The keyboard on one of the page's own controls, or in a window that one opened (Connect
+    // Team Storage…, whose save makes the page again): the page made again gives it back.
+    if (m_returningControl && m_returningControl->holding &&
+        (m_returningControl->asked.overtaken() || window()->focusWidget() != m_returningControl->holding))
+        m_returningControl.reset();
+    if (QWidget* control = focusedRow ? nullptr : controlWithKeyboard())
+        m_returningControl = ControlReturn{nameForScreenReader(*control), LaterFocus()};
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_list = nullptr;
@@ -471,6 +486,56 @@ void SpaceView::refresh() {
     KeyboardFocus::arrangeTabOrder(*this);
     if (focusedRow)
         returnKeyboard(HomeScreens::landingRow(rowsOf(m_list), *focusedRow, besideFocused).value_or(*focusedRow));
+    else if (m_returningControl)
+        returnControl();
+}
+
+QWidget* SpaceView::controlWithKeyboard() const {
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !m_content->isAncestorOf(focused)) return nullptr;
+    if (m_list && (focused == m_list || m_list->isAncestorOf(focused))) return nullptr;
+    return focused;
+}
+
+void SpaceView::returnControl() {
+    // Once the new controls show; a page made again before then shows others.
+    QTimer::singleShot(0, this, [this, run = ++m_controlRun] {
+        if (run != m_controlRun || !m_returningControl) return;
+        if (m_returningControl->asked.overtaken()) {
+            m_returningControl.reset();
+            return;
+        }
+        // The control of the same name, or else the page's first stop that took its place.
+        QWidget* same = nullptr;
+        QWidget* first = nullptr;
+        QWidget* start = window();
+        for (QWidget* stop = start->nextInFocusChain(); stop && stop != start && !same;
+             stop = stop->nextInFocusChain()) {
+            if (!m_content->isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus)) continue;
+            if (!stop->isVisible() || !stop->isEnabled()) continue;
+            if (!first) first = stop;
+            if (nameForScreenReader(*stop) == m_returningControl->name) same = stop;
+        }
+        QWidget* landing = same ? same : first;
+        if (landing && m_list && (landing == m_list || m_list->isAncestorOf(landing))) {
+            if (!m_list->items().empty()) m_list->setCurrentItem(m_list->items().front().id);
+            landing = m_list;
+        }
+        if (landing) {
+            m_returningControl.reset();
+            landing->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // Nothing on the page yet (the listing of new storage is on its way): the page's entry
+        // holds the keyboard until a later page has a control to give it to.
+        QWidget* entry = ownEntry ? ownEntry() : nullptr;
+        if (!entry) {
+            m_returningControl.reset();
+            return;
+        }
+        m_returningControl->holding = entry;
+        entry->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void SpaceView::returnKeyboard(const OpenRecording& row) {

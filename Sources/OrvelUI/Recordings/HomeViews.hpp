@@ -14,6 +14,7 @@
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Animation.hpp"
+#include "OrvelUI/Recordings/LaterFocus.hpp"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -154,11 +155,24 @@ public:
     // Gives the keyboard to `row` of the list on the next turn, once it is laid out, in
     // whichever list the space shows by then.
     void returnKeyboard(const OpenRecording& row);
+    // The page's entry in the sidebar: it holds the keyboard while the page, made again, has no
+    // control in place of the one that had it.
+    std::function<QWidget*()> ownEntry;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A control of the page (not of its list) that had the keyboard as the page was made again,
+    // by the name a screen reader gives it; `holding` the sidebar's entry it waits on, if any.
+    struct ControlReturn {
+        QString name;
+        LaterFocus asked;
+        QWidget* holding = nullptr;
+    };
+    QWidget* controlWithKeyboard() const;
+    void returnControl();
+
     RecordingsModel& m_model;
     TeamSync& m_team;
     RecordingSpace m_space;
@@ -173,6 +187,8 @@ private:
     HistoryList* m_list = nullptr;
     QWidget* m_tryAgain = nullptr;
     std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
+    std::optional<ControlReturn> m_returningControl;
+    std::uint64_t m_controlRun = 0; // counts the pages made to give that control back in
 };
 
 } // namespace tovrin

@@ -27,7 +27,14 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: ++m_presses; break;
+        case QEvent::MouseButtonDblClick:
+            // A press the widget did not take goes on to its parents, through this filter
+            // again: Return in a form's field that saved it is still the one press.
+            if (event != m_pressing) ++m_presses;
+            m_pressing = event;
+            break;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease: m_pressing = nullptr; break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
@@ -36,12 +43,15 @@ protected:
 private:
     using QObject::QObject;
     std::uint64_t m_presses = 0;
+    const QEvent* m_pressing = nullptr; // the press being delivered, until a release
 };
 
 } // namespace
 
 LaterFocus::LaterFocus()
     : m_presses(PressCount::presses()) {}
+
+void LaterFocus::watchPresses() { PressCount::presses(); }
 
 bool LaterFocus::overtaken() const { return PressCount::presses() != m_presses; }
 

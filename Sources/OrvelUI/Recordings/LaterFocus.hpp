@@ -9,6 +9,9 @@ namespace tovrin {
 // means they went somewhere themselves, and that wins.
 class LaterFocus {
 public:
+    // Starts counting before the first focus is queued, so that a press whose handling queues
+    // one is not counted as a later press as it goes on to the widget's parents.
+    static void watchPresses();
     // Taken when the program queues its focus.
     LaterFocus();
     // Whether a key or a mouse button was pressed since: the queued focus is then dropped.

@@ -48,6 +48,7 @@ RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue
     , m_workspace(workspace)
     , m_screens(std::move(screens)) {
     KeyboardFocus::install();
+    LaterFocus::watchPresses();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -170,15 +171,9 @@ std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
         if (!next) next = recordingsPlaceholderScreen("Recording", m_main);
         break;
     case Screen::home: next = new HomeView(m_model, m_team, m_workspace, m_screens, m_main); break;
-    case Screen::mine:
-        next = new SpaceView(m_model, m_team, RecordingSpace::mine, m_workspace, m_screens, m_main);
-        break;
-    case Screen::team:
-        next = new SpaceView(m_model, m_team, RecordingSpace::team, m_workspace, m_screens, m_main);
-        break;
-    case Screen::sharedWithMe:
-        next = new SpaceView(m_model, m_team, RecordingSpace::sharedWithMe, m_workspace, m_screens, m_main);
-        break;
+    case Screen::mine: next = spaceView(RecordingSpace::mine, RecordingsPlace::mine); break;
+    case Screen::team: next = spaceView(RecordingSpace::team, RecordingsPlace::team); break;
+    case Screen::sharedWithMe: next = spaceView(RecordingSpace::sharedWithMe, RecordingsPlace::sharedWithMe); break;
     case Screen::ask:
         m_model.suggestions.pageShown();
         if (m_screens.ask) next = m_screens.ask(m_main);
@@ -201,6 +196,17 @@ std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
     stack->setCurrentWidget(next);
     next->show();
     return back;
+}
+
+SpaceView* RecordingsRoot::spaceView(RecordingSpace space, RecordingsPlace place) {
+    auto* view = new SpaceView(m_model, m_team, space, m_workspace, m_screens, m_main);
+    view->ownEntry = [sidebar = QPointer<Sidebar>(m_sidebar), place]() -> QWidget* {
+        if (sidebar)
+            for (SidebarItem* item : sidebar->items())
+                if (!item->entry().header && item->entry().place == place && item->isVisible()) return item;
+        return nullptr;
+    };
+    return view;
 }
 
 void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {

@@ -58,6 +58,8 @@ private:
     };
     // The screen of the model, made anew when it changed; the spot of the list to give back.
     std::optional<HomeScreens::ListReturn::Spot> showScreen();
+    // A space's page, which knows its entry in the sidebar.
+    SpaceView* spaceView(RecordingSpace space, RecordingsPlace place);
     void giveBack(const HomeScreens::ListReturn::Spot& spot);
     // Opens the search as the person asked (Ctrl+F, the sidebar's Search).
     void startSearch();
