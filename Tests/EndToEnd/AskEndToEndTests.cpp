@@ -19,8 +19,8 @@
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
+#include "EndToEnd/TestDictations.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
-#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -69,22 +69,8 @@ protected:
 
     // A dictation pasted into Mail, and one saved from a password field.
     void addDictations() {
-        const auto support = folder / "home" / ".local" / "share" / "tovrin";
-        std::filesystem::create_directories(support);
-        DictationHistory history(support / "dictations.json", support / "dictation-audio",
-                                 [] { return HistoryRetention::forever; });
-        DictationHistory::Entry mail;
-        mail.id = "d1";
-        mail.date = std::chrono::system_clock::now() - 30min;
-        mail.text = "Remind Ana about the venue";
-        mail.app = "Mail";
-        mail.kept = FinishedDictation::Kept::pasted;
-        DictationHistory::Entry secret = mail;
-        secret.id = "d2";
-        secret.text = "hunter2 is the password";
-        secret.reason = SaveReason::secureField;
-        secret.kept = FinishedDictation::Kept::copied;
-        ASSERT_TRUE(history.save({mail, secret}));
+        const auto mail = dictationPastedIntoMail();
+        ASSERT_NO_FATAL_FAILURE(saveTestDictations(folder, {mail, dictationFromAPasswordField(mail.date)}));
     }
 
     std::string asked() const {

@@ -258,11 +258,7 @@ TEST_F(DetailKeyboardEndToEnd, backFromTheTeamAndSharedListsIsOnTheOpenedRowAgai
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
     TemporaryFolder teammateFolder;
-    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
-    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
-    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
-    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
-    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(joinTeamWhereATeammateShared(server, teammateFolder, environment));
     ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
     ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();
 

@@ -20,8 +20,8 @@
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/PrivateDisplay.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
+#include "EndToEnd/TestDictations.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
-#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -126,23 +126,8 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
 TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWithTheirRow) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
-    const auto support = folder / "home" / ".local" / "share" / "tovrin";
-    std::filesystem::create_directories(support);
-    DictationHistory history(support / "dictations.json", support / "dictation-audio",
-                             [] { return HistoryRetention::forever; });
-    DictationHistory::Entry mail;
-    mail.id = "d1";
-    mail.date = std::chrono::system_clock::now() - 30min;
-    mail.text = "Remind Ana about the venue";
-    mail.app = "Mail";
-    mail.kept = FinishedDictation::Kept::pasted;
-    DictationHistory::Entry secret = mail;
-    secret.id = "d2";
-    secret.date = mail.date - 5min;
-    secret.text = "hunter2 is the password";
-    secret.reason = SaveReason::secureField;
-    secret.kept = FinishedDictation::Kept::copied;
-    ASSERT_TRUE(history.save({mail, secret}));
+    const auto mail = dictationPastedIntoMail();
+    ASSERT_NO_FATAL_FAILURE(saveTestDictations(folder, {mail, dictationFromAPasswordField(mail.date - 5min)}));
     auto daemon = start();
     ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "My dictations") != nullptr; }, 15s))

@@ -19,9 +19,9 @@
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
+#include "EndToEnd/TestDictations.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "EndToEnd/X11Windows.hpp"
-#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
@@ -109,6 +109,15 @@ protected:
         return stop && wanted(*stop);
     }
     static std::string where() { return said(focusedOnDesktop()); }
+
+    // In the alert that asks before a recording goes to the Trash, which opens on Cancel: Tab to
+    // "Move to Trash" and press it, then wait for `title` to leave the list.
+    void confirmMoveToTrash(const std::string& title) const {
+        ASSERT_TRUE(waitFor([] { return at("push button", localized("Cancel")); }, 10s)) << where();
+        ASSERT_TRUE(pressUntil("Tab", "push button", localized("Move to Trash"))) << where();
+        key("space");
+        ASSERT_TRUE(waitFor([&title] { return !listed(title); }, 15s)) << "the recording goes to the Trash";
+    }
 
     // Presses `keys` until the keyboard is on that control; false after 60 presses.
     bool pressUntil(const std::string& keys, const std::function<bool(const Heard&)>& wanted) const {
@@ -217,11 +226,7 @@ TEST_F(RecordingsKeyboardLandingEndToEnd, aSearchFromATeamRecordingOpenedByRetur
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
     TemporaryFolder teammateFolder;
-    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
-    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
-    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
-    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
-    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(joinTeamWhereATeammateShared(server, teammateFolder, environment));
     ASSERT_NO_FATAL_FAILURE(start());
 
     for (const std::string place : {"Team", "Shared with me"}) {
@@ -271,17 +276,7 @@ TEST_P(RecordingsKeyboardLandingInEachLanguage, afterEachActionTheKeyboardIsWher
     addRecordings();
     add("2024-12-31 10.00.00", RecordingInfo::Kind::voiceNote, "Buy milk on the way home", 98h,
         "# Transcript\n\nBuy milk on the way home\n");
-    const auto support = folder / "home" / ".local" / "share" / "tovrin";
-    std::filesystem::create_directories(support);
-    DictationHistory history(support / "dictations.json", support / "dictation-audio",
-                             [] { return HistoryRetention::forever; });
-    DictationHistory::Entry mail;
-    mail.id = "d1";
-    mail.date = std::chrono::system_clock::now() - 30min;
-    mail.text = "Remind Ana about the venue";
-    mail.app = "Mail";
-    mail.kept = FinishedDictation::Kept::pasted;
-    ASSERT_TRUE(history.save({mail}));
+    ASSERT_NO_FATAL_FAILURE(saveTestDictations(folder, {dictationPastedIntoMail()}));
     ASSERT_NO_FATAL_FAILURE(start());
 
     const auto heardAsRow = [](const std::string& start, const std::string& words) {
@@ -337,10 +332,7 @@ TEST_P(RecordingsKeyboardLandingInEachLanguage, afterEachActionTheKeyboardIsWher
              key("space");
              key("Up"); // the menu's last item
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", text("Cancel")); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", text("Move to Trash"))) << where();
-             key("space");
-             ASSERT_TRUE(waitFor([] { return !listed("Budget call"); }, 15s)) << "the recording goes to the Trash";
+             ASSERT_NO_FATAL_FAILURE(confirmMoveToTrash("Budget call"));
          },
          named("list item", "Hiring plan"), "the neighbouring row of the list"},
         {"Move to Trash from a row's menu",
@@ -349,10 +341,7 @@ TEST_P(RecordingsKeyboardLandingInEachLanguage, afterEachActionTheKeyboardIsWher
              key("Menu");
              key("Up"); // the menu's last item
              key("Return");
-             ASSERT_TRUE(waitFor([] { return at("push button", text("Cancel")); }, 10s)) << where();
-             ASSERT_TRUE(pressUntil("Tab", "push button", text("Move to Trash"))) << where();
-             key("space");
-             ASSERT_TRUE(waitFor([] { return !listed("Office move"); }, 15s)) << "the recording goes to the Trash";
+             ASSERT_NO_FATAL_FAILURE(confirmMoveToTrash("Office move"));
          },
          named("list item", "Buy milk on the way home"), "the row after it"},
         {"Back from a voice note opened from My dictations",

@@ -69,4 +69,17 @@ inline void shareTestRecordings(const ChildProcess::Environment& teammate, Recor
     }
 }
 
+// A team of two on `server`: the teammate "Ben Ode", whose home is made in `teammateFolder`,
+// shares "Pricing questions" (2 h ago) and "Roadmap review" (3 h ago); then the home of `on`
+// joins the team as "Ann Lee".
+inline void joinTeamWhereATeammateShared(const S3rverProcess& server, const TemporaryFolder& teammateFolder,
+                                         const ChildProcess::Environment& on) {
+    using namespace std::chrono_literals;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
+    ASSERT_EQ(setUpTestTeam(server, on, "Ann Lee").exitCode, 0);
+}
+
 } // namespace tovrin
