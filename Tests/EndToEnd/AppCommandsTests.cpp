@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -369,6 +371,113 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
         }
         again->signal(SIGTERM);
         EXPECT_EQ(again->wait(30s), 0) << again->error();
+    }
+}
+
+// The disk fills while the tray application records the screen, and the user answers the
+// alert with "Show Recording", by the keyboard or as a screen reader presses it: the recordings
+// window opens at that recording's own page, whose Back to Home has the keyboard, as any
+// recording opened from elsewhere does; never the home. Also while the disk is still full and
+// the record of the stop could not be written.
+TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
+    if (!std::getenv("TOVRIN_TEST_PULSE") || !std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "needs the X server, accessibility bus and sound server of scripts/test-env";
+    struct Case {
+        std::string name;
+        bool stillFull; // the record of the stop is not written before the alert is answered
+        bool byKeyboard;
+    };
+    const std::vector<Case> cases{{"the record fits, pressed over the accessibility bus", false, false},
+                                  {"the record fits, Return", false, true},
+                                  {"the disk stays full, pressed over the accessibility bus", true, false},
+                                  {"the disk stays full, Return", true, true}};
+    prepareTrayRecording();
+    const ScopedOpenbox openbox(folder.path());
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        const auto videosFolder = folder / ("shown " + std::to_string(index));
+        const SmallFileSystem videos(videosFolder);
+        if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
+        environment["XDG_VIDEOS_DIR"] = videosFolder.string();
+        const RecordingLibrary library{videosFolder / "Tovrin"};
+
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
+        ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
+        std::optional<RecordingInfo> started;
+        for (int attempt = 0; attempt < 80 && !started; ++attempt) {
+            const auto unfinished = library.allWithUnfinished();
+            if (!unfinished.empty()) started = unfinished[0];
+            else std::this_thread::sleep_for(250ms);
+        }
+        ASSERT_TRUE(started) << daemon.error();
+        const auto media = library.folder(started->id) / started->videoFile;
+        bool readable = false;
+        for (int attempt = 0; attempt < 80 && !(readable = readableSeconds(media) > 1.0); ++attempt)
+            std::this_thread::sleep_for(250ms);
+        ASSERT_TRUE(readable) << "no media reached the disk\n" << daemon.error();
+        // Nothing to write the stop's record over: its page goes to the filler.
+        if (c.stillFull) std::filesystem::remove(library.folder(started->id) / RecordingLibrary::recordFileName);
+        {
+            std::ofstream filler(videosFolder / "filler", std::ios::binary);
+            const std::string page(4096, '\0');
+            while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+            }
+        }
+        ASSERT_TRUE(daemon.waitForError("recording: saved ", 40s)) << daemon.error();
+        EXPECT_EQ(daemon.error().find("cannot save recording.json") != std::string::npos, c.stillFull)
+            << daemon.error();
+        ASSERT_TRUE(nameHolding("Free some space on the disk that holds the recordings"))
+            << "no alert\n" << describeDesktop() << "\n" << daemon.error();
+
+        if (c.byKeyboard) {
+            // The alert has the keyboard, and Show Recording is its default button.
+            ASSERT_TRUE(DictationDesktop::waitFor(
+                [] {
+                    const auto focused = focusedOnDesktop();
+                    return focused && focused->name == "Show Recording";
+                },
+                10s))
+                << "the alert's Show Recording does not have the keyboard: " << said(focusedOnDesktop());
+            typeKeys("Return");
+        } else {
+            ASSERT_TRUE(pressButton("Show Recording")) << describeDesktop();
+        }
+
+        EXPECT_TRUE(DictationDesktop::waitFor(
+            [] {
+                const auto focused = focusedOnDesktop();
+                return focused && focused->role == "push button" && focused->name == "Back to Home";
+            },
+            15s))
+            << "the recording's page does not have the keyboard; it is on " << said(focusedOnDesktop()) << "\n"
+            << describeDesktop() << "\n"
+            << daemon.error();
+        AtspiAccessible* title = findOnDesktop(ATSPI_ROLE_TEXT, "Title");
+        EXPECT_TRUE(title) << "the page shows no record of the recording\n" << describeDesktop() << "\n"
+                           << daemon.error();
+        if (title) {
+            EXPECT_EQ(takeText(atspi_text_get_text(ATSPI_TEXT(title), 0, -1, nullptr)), started->displayTitle());
+            g_object_unref(title);
+        }
+        EXPECT_NE(daemon.error().find("recordings: showing " + started->id), std::string::npos) << daemon.error();
+        // Opened again from outside, as the tray's Open Tovrin does, the window reads the
+        // library anew and stays on the recording's page. The link is handled, and the page
+        // made again, on the main thread before it answers the accessibility bus.
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+        ASSERT_TRUE(daemon.waitForError("recording: recordings from URL")) << daemon.error();
+        title = findOnDesktop(ATSPI_ROLE_TEXT, "Title");
+        EXPECT_TRUE(title) << "the window, opened again, left the recording's page\n" << describeDesktop();
+        if (title) g_object_unref(title);
+
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(30s), 0) << daemon.error();
+        // Nothing recorded is lost: the media stays, and the folder still holds it for the
+        // recovery of the next start when no record could be written.
+        EXPECT_GT(readableSeconds(media), 1.0);
     }
 }
 

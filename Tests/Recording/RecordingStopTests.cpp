@@ -310,6 +310,14 @@ TEST_F(RecordingStop, aRecordThatCannotBeSavedIsSavedOnceItCan) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.starts_with("recording: cannot save recording.json: ");
     }));
+    // Meanwhile the window lists the stop's record, so that Show opens the recording.
+    auto& window = controller().window().model;
+    window.reload();
+    const auto listed = std::find_if(window.recordings.begin(), window.recordings.end(),
+                                     [&](const RecordingInfo& info) { return info.id == id; });
+    ASSERT_NE(listed, window.recordings.end());
+    EXPECT_FALSE(listed->writing);
+    EXPECT_EQ(listed->duration, 5);
 
     std::filesystem::remove_all(record);
     library.save(started);
@@ -321,6 +329,7 @@ TEST_F(RecordingStop, aRecordThatCannotBeSavedIsSavedOnceItCan) {
     EXPECT_FALSE(saved->writing);
     EXPECT_EQ(saved->duration, 5);
     EXPECT_TRUE(logged("recording: saved recording.json of " + id + " once space allowed"));
+    EXPECT_FALSE(window.unsavedRecord(id));
 
     // A recording deleted before space came back is not written again.
     const auto second = startAndGetID();

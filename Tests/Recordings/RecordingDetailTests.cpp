@@ -212,6 +212,64 @@ TEST_F(RecordingDetailTest, anEditedTitleIsSavedTrimmedOrNotAtAll) {
     EXPECT_EQ(told.size(), 1u);
 }
 
+// The stop's record of a recording the disk had no room for, held by the program: listed in
+// the library's order and openable as any other, its edits written into it whole once the disk
+// takes them, after which the library's own record stands; gone with its folder.
+TEST_F(RecordingDetailTest, aRecordTheDiskHadNoRoomForIsListedOpenedAndEditedUntilItsOwnIsWritten) {
+    addRecording("older", [&](RecordingInfo& info) { info.createdAt = base - std::chrono::minutes(10); });
+    addRecording("newer", [&](RecordingInfo& info) { info.createdAt = base + std::chrono::minutes(10); });
+    // On the disk, the record the start wrote; in memory, the stop's.
+    RecordingInfo held = addRecording("held", [](RecordingInfo& info) {
+        info.writing = true;
+        info.duration = 0;
+    });
+    held.writing = false;
+    held.duration = 5;
+    model.holdUnsavedRecord(held);
+    const auto ids = [&] {
+        std::vector<std::string> listed;
+        for (const auto& info : model.recordings) listed.push_back(info.id);
+        return listed;
+    };
+    RecordingDetail detail = openMine("held");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"newer", "held", "older"}));
+    model.open("held", false, std::nullopt);
+    model.reload();
+    ASSERT_EQ(model.opened, OpenRecording::mine("held")) << "a reload closed the held recording";
+    ASSERT_TRUE(detail.info());
+    EXPECT_EQ(detail.info()->duration, 5);
+
+    // The disk takes nothing: the edit is refused and the field shows what is held.
+    const auto record = library.root / "held" / "recording.json";
+    std::filesystem::remove(record);
+    std::filesystem::create_directories(record / "in the way");
+    detail.loadTitle();
+    detail.title = "Launch review";
+    EXPECT_TRUE(detail.commitTitle());
+    EXPECT_EQ(detail.title, detail.shownTitle);
+    EXPECT_EQ(model.unsavedRecord("held")->title, "");
+
+    // Room again: the edit writes the whole stop's record, which the library lists from now on.
+    std::filesystem::remove_all(record);
+    detail.title = "Launch review";
+    EXPECT_FALSE(detail.commitTitle());
+    const auto saved = library.load("held");
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->writing);
+    EXPECT_EQ(saved->duration, 5);
+    EXPECT_EQ(saved->title, "Launch review");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"newer", "held", "older"}));
+    EXPECT_FALSE(model.unsavedRecord("held"));
+
+    // A held recording deleted meanwhile is neither listed nor left open.
+    model.holdUnsavedRecord(held);
+    std::filesystem::remove_all(library.root / "held");
+    model.reload();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"newer", "older"}));
+    EXPECT_EQ(model.opened, std::nullopt);
+    EXPECT_FALSE(model.unsavedRecord("held"));
+}
+
 TEST_F(RecordingDetailTest, aTemplateChoiceThatCannotBeSavedAsksForNoNotes) {
     std::vector<std::string> redone;
     model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };

@@ -222,6 +222,7 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
     try {
         m_services.library.save(saved);
         if (attempt > 0) {
+            m_window.model.releaseUnsavedRecord(record.id);
             m_services.library.removeDiskFullMark(record.id);
             Log::info("recording: saved recording.json of " + record.id + " once space allowed");
         }
@@ -232,6 +233,9 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
             // Should no retry succeed before the program ends, the recovery at the next start
             // says the disk was full rather than that the program crashed.
             if (RecordingSources::isDiskFull(std::current_exception())) m_services.library.markDiskFull(record.id);
+            // Meanwhile the window lists this record, which the library lacks or holds as
+            // still being written: its Show opens the recording, not the home.
+            m_window.model.holdUnsavedRecord(saved);
         }
     }
     if (attempt + 1 >= attempts) return;

@@ -161,12 +161,47 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 
 void RecordingsModel::reload() {
     recordings = LibraryListing::recordsOr(startListing, library);
+    listUnsavedRecords();
     ++recordingsRead;
     // The records were read again: the search checks its files again too.
     m_texts.recheck();
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
+}
+
+void RecordingsModel::holdUnsavedRecord(const RecordingInfo& record) {
+    releaseUnsavedRecord(record.id);
+    m_unsaved.push_back(record);
+}
+
+void RecordingsModel::releaseUnsavedRecord(const std::string& id) {
+    std::erase_if(m_unsaved, [&](const RecordingInfo& held) { return held.id == id; });
+}
+
+std::optional<RecordingInfo> RecordingsModel::unsavedRecord(const std::string& id) const {
+    for (const auto& held : m_unsaved)
+        if (held.id == id) return held;
+    return std::nullopt;
+}
+
+void RecordingsModel::listUnsavedRecords() {
+    if (m_unsaved.empty()) return;
+    std::erase_if(m_unsaved, [&](const RecordingInfo& held) {
+        if (sameIDs(recordings, held.id)) return true; // its own record was written meanwhile
+        try {
+            return Paths::fileType(library.folder(held.id)) != Paths::FileType::directory; // deleted
+        } catch (const std::exception&) {
+            return true;
+        }
+    });
+    // The library's order: newest first, the greater id first among those made at one moment.
+    const auto newer = [](const RecordingInfo& left, const RecordingInfo& right) {
+        if (left.createdAt != right.createdAt) return left.createdAt > right.createdAt;
+        return left.id > right.id;
+    };
+    for (const auto& held : m_unsaved)
+        recordings.insert(std::upper_bound(recordings.begin(), recordings.end(), held, newer), held);
 }
 
 std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() const {

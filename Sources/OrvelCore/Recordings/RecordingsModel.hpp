@@ -177,6 +177,14 @@ public:
     // Lists the own recordings again, rebuilds the dictations and closes an own recording
     // that is no longer listed.
     void reload();
+    // The stop's record of an own recording that the disk had no room for: until the library
+    // lists a finished record of its own, and while the recording's folder is there, the
+    // lists hold this one in its place, so that the recording can be opened, played and
+    // edited while the disk is full. Held again, a record replaces the one held before.
+    void holdUnsavedRecord(const RecordingInfo& record);
+    void releaseUnsavedRecord(const std::string& id);
+    // The record held for `id`; none when the library's own stands for it.
+    std::optional<RecordingInfo> unsavedRecord(const std::string& id) const;
     // Deletes the history entries of voice notes whose folder is gone, then rebuilds
     // `dictations`; the suggestions then see whether they have new material.
     void reloadDictations();
@@ -228,6 +236,9 @@ public:
 
 private:
     void rebuildDictations(const std::vector<RecordingInfo>& listed);
+    // Puts the held records the library does not list among `recordings`, in its order, and
+    // lets go of those it lists now or whose folder is gone.
+    void listUnsavedRecords();
     std::optional<RecordingInfo> readRecord(const std::string& id) const;
     std::optional<std::string> readText(const std::string& id, std::string_view name) const;
     void finishRecycling(const RecordingInfo& recording, bool moved);
@@ -248,6 +259,7 @@ private:
     };
     std::vector<SearchPlaces> m_searchPlaces;
     std::string m_searchPlacesRoot; // the library they were found in
+    std::vector<RecordingInfo> m_unsaved; // see `holdUnsavedRecord`
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
 

@@ -529,9 +529,16 @@ void RecordingDetail::followDisplayTitle() {
 
 bool RecordingDetail::updateRecord(const std::function<void(RecordingInfo&)>& change) const {
     try {
-        const auto text = readFile(m_model.library.file(m_opened.id, "recording.json"), {.largest = RecordingLibrary::largestRecord});
-        if (!text) return false;
-        RecordingInfo stored = RecordingInfo::decode(*text);
+        // A recording whose stop the disk had no room for is changed in the record the program
+        // holds for it, written whole: the one on the disk is still the start's.
+        std::optional<RecordingInfo> held = m_model.unsavedRecord(m_opened.id);
+        if (!held) {
+            const auto text =
+                readFile(m_model.library.file(m_opened.id, "recording.json"), {.largest = RecordingLibrary::largestRecord});
+            if (!text) return false;
+            held = RecordingInfo::decode(*text);
+        }
+        RecordingInfo& stored = *held;
         change(stored);
         m_model.library.save(stored);
         return true;
