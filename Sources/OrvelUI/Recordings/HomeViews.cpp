@@ -324,6 +324,9 @@ void HomeView::rebuildSections() {
     QWidget* keptTasks = searching ? nullptr : m_tasksBox;
     if (keptTasks) column->removeWidget(keptTasks);
     if (keptList) column->removeWidget(keptList);
+    // The list that goes gives up the keyboard quietly, as the one made again takes it back.
+    if (QWidget* had = focusedRow ? window()->focusWidget() : nullptr; had && m_content->isAncestorOf(had))
+        releaseKeyboardQuietly(*had);
     clearLayout(column);
     m_compactAgenda = m_heading = nullptr;
     if (!keptTasks) m_tasks = m_tasksBox = nullptr;
@@ -435,6 +438,11 @@ void SpaceView::refresh() {
         m_returningControl.reset();
     if (QWidget* control = focusedRow ? nullptr : controlWithKeyboard())
         m_returningControl = ControlReturn{nameForScreenReader(*control), LaterFocus()};
+    // Whatever of the page holds the keyboard gives it up quietly before it goes: hidden and
+    // deleted with it, it would pass through its dying rows and the window's next stop (the
+    // Ask field), each announced, before the page made again gives it back.
+    if (QWidget* had = window()->focusWidget(); had && m_content->isAncestorOf(had) && (focusedRow || m_returningControl))
+        releaseKeyboardQuietly(*had);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_list = nullptr;
