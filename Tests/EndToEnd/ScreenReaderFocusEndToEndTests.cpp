@@ -22,6 +22,8 @@
 #include "EndToEnd/OpenedRecordingFixture.hpp"
 #include "EndToEnd/PrivateDisplay.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
 using tovrin::DictationDesktop::waitFor;
@@ -165,13 +167,14 @@ void ScreenReaderFocusEndToEnd::openAndGoBack(const std::vector<std::string>& ro
         key("Return");
         ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
         ASSERT_NO_FATAL_FAILURE(heardOnlyTheLanding("open", {"push button", "Back to Home"}));
-        // Down the page and its side column by Tab, the first time: each press is heard on the
-        // control it reaches alone, never on a scroll area's inner view beside its panel.
-        for (int press = 0; press < (index == 0 ? 12 : 0); ++press) {
+        // Round the page by Tab, the first time: each press is heard on the control it reaches
+        // alone (the title field, the scrolling panels), never on a scroll area's inner view.
+        for (int press = 1; index == 0 && press <= 80; ++press) {
             key("Tab");
             const auto here = everyFocused();
-            ASSERT_EQ(here.size(), 1u) << "Tab " << press + 1 << ": the keyboard is on\n" << saidEach(here);
-            ASSERT_NO_FATAL_FAILURE(heardOnlyTheLanding("Tab " + std::to_string(press + 1), here.front()));
+            ASSERT_EQ(here.size(), 1u) << "Tab " << press << ": the keyboard is on\n" << saidEach(here);
+            ASSERT_NO_FATAL_FAILURE(heardOnlyTheLanding("Tab " + std::to_string(press), here.front()));
+            if (here.front() == Heard{"push button", "Back to Home"}) break;
         }
         key("ctrl+bracketleft");
         ASSERT_TRUE(waitFor([&] { return at("list item", row); }, 10s)) << "Back lands on the row: " << where();
@@ -189,6 +192,26 @@ TEST_F(ScreenReaderFocusEndToEnd, backToTheHomeIsHeardOnlyOnTheRowThatWasOpened)
     })) << "the list by Tab: " << where();
     ASSERT_TRUE(pressUntil("Up", "list item", "Weekly sync")) << where();
     openAndGoBack({"Weekly sync", "Budget call", "Hiring plan"});
+}
+
+// The same from the Team list, whose recordings are fetched again behind it as it shows:
+// nothing is heard of a list made again (its rows already gone), of the control after it that
+// the keyboard would pass through on the way (the Ask field), nor of the list itself.
+TEST_F(ScreenReaderFocusEndToEnd, backToTheTeamListIsHeardOnlyOnTheRowThatWasOpened) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setUpTestTeam(server, teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    ASSERT_NO_FATAL_FAILURE(shareTestRecordings(teammate, theirs, {{"Pricing questions", 2h}, {"Roadmap review", 3h}}));
+    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
+    ASSERT_NO_FATAL_FAILURE(toPlace("Team"));
+    ASSERT_TRUE(pressUntil("Tab", "list item", "Pricing questions")) << "the list by Tab: " << where();
+    openAndGoBack({"Pricing questions", "Roadmap review"});
 }
 
 // The More menus, opened and walked with the arrows as a person using a screen reader does:
