@@ -1,9 +1,9 @@
 // What a screen reader is told as the keyboard moves through the recordings window, listening
 // to the focus events as Orca does, on a screen and a window manager of the test's own with the
-// keys sent through XTest: Back to the home's list is heard only on the row that was opened,
-// with nothing of the list that was taken down or built again around it; the entries of the
-// More menus are told one by one as the arrows move through them; and no scroll area's inner
-// view is ever told to hold the keyboard beside its named panel.
+// keys sent through XTest: Back to the home's list or the Team list is heard only on the row
+// that was opened, with nothing of the list around it or of one made again; a Tab round the
+// opened page is heard only on each control reached, never on a scroll area's inner view beside
+// its named panel; and the entries of the More menus are told one by one as the arrows move.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -215,8 +215,9 @@ TEST_F(ScreenReaderFocusEndToEnd, backToTheTeamListIsHeardOnlyOnTheRowThatWasOpe
 }
 
 // The More menus, opened and walked with the arrows as a person using a screen reader does:
-// the page's own, beside its title, and a row's of the home's list (the menu key). Each arrow
-// is heard on the entry it makes current, and on nothing else.
+// the page's own, beside its title, a row's of the home's list (the menu key) and the Send menu
+// of a task in the home's task list. Each arrow is heard on the entry it makes current, and on
+// nothing else.
 TEST_F(ScreenReaderFocusEndToEnd, theMoreMenusAreHeardEntryByEntryAsTheArrowsMove) {
     ASSERT_NO_FATAL_FAILURE(addRecordings({"Weekly sync", "Budget call"}));
     ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
@@ -229,8 +230,16 @@ TEST_F(ScreenReaderFocusEndToEnd, theMoreMenusAreHeardEntryByEntryAsTheArrowsMov
         std::function<void()> open;
     } menus[] = {
         {"a row's menu", [this] { key("Menu"); }},
+        {"a task row's Send menu",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", [](const Heard& stop) {
+                 return stop.role == "push button" && stop.name.starts_with("Send this task");
+             })) << where();
+             key("space");
+         }},
         {"the page's More",
          [this] {
+             ASSERT_TRUE(pressUntil("Tab", "list item", "Weekly sync")) << where();
              key("Return");
              ASSERT_TRUE(waitFor([] { return at("push button", "Back to Home"); }, 10s)) << where();
              ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
