@@ -438,9 +438,6 @@ void SpaceView::refresh() {
         m_returningControl.reset();
     if (QWidget* control = focusedRow ? nullptr : controlWithKeyboard())
         m_returningControl = ControlReturn{nameForScreenReader(*control), LaterFocus()};
-    // Whatever of the page holds the keyboard gives it up quietly before it goes: hidden and
-    // deleted with it, it would pass through its dying rows and the window's next stop (the
-    // Ask field), each announced, before the page made again gives it back.
     const auto page = HomeScreens::spacePage(m_model, m_team, m_space);
     // The list stays while its rows are the same (the team's recordings fetched again as they
     // were): made again it would take the keyboard from its row and give it to a new one, which
@@ -449,6 +446,9 @@ void SpaceView::refresh() {
                                     m_list->accessibleName() == qtText(page.title)
                                 ? m_list
                                 : nullptr;
+    // Whatever else of the page holds the keyboard gives it up quietly before it goes: hidden
+    // and deleted with it, it would pass through its dying rows and the window's next stop (the
+    // Ask field), each announced, before the page made again gives it back.
     if (QWidget* had = window()->focusWidget(); had && m_content->isAncestorOf(had) &&
                                                 !(keptList && (had == keptList || keptList->isAncestorOf(had))) &&
                                                 (focusedRow || m_returningControl))

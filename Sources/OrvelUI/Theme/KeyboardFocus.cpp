@@ -649,7 +649,9 @@ void holdBackFocus(QAccessibleEvent* event) {
         handlerBefore(event);
         return;
     }
-    // On to the bridge, as if no handler were in place.
+    // On to the bridge, as if no handler were in place. Qt applies a change of a table's rows to
+    // the table's description before it calls a handler, and would apply it again here: this
+    // handler is in place only within a move of the keyboard, in which no table changes.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(&holdBackFocus);
