@@ -9,6 +9,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,7 +134,19 @@ protected:
     // The focus events heard since the last look, each of which names what holds the keyboard
     // now, that one control alone; `what` says when.
     void heardOnlyTheLanding(const std::string& what, const Heard& landing) {
-        const Announced announced = m_heard.take();
+        // Until the landing itself is heard (the bus is slow under load), then what follows it.
+        Announced announced;
+        const auto toldLanding = [&] {
+            return std::any_of(announced.begin(), announced.end(),
+                               [&](const auto& each) { return tellsFocus(each) && each.heard == landing; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        do {
+            const Announced more = m_heard.take();
+            announced.insert(announced.end(), more.begin(), more.end());
+        } while (!toldLanding() && std::chrono::steady_clock::now() < deadline);
+        const Announced after = m_heard.take();
+        announced.insert(announced.end(), after.begin(), after.end());
         const auto here = everyFocused();
         ASSERT_EQ(here.size(), 1u) << what << ": the keyboard is on\n" << saidEach(here);
         EXPECT_EQ(here.front(), landing) << what;
