@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace tovrin {
 
@@ -193,6 +194,69 @@ std::string said(const std::optional<Heard>& heard) {
 
 void PrintTo(const Heard& heard, std::ostream* out) {
     *out << said(heard);
+}
+
+namespace {
+
+constexpr const char* announcingEvents[] = {"focus:", "object:state-changed:focused", "object:active-descendant-changed",
+                                            "object:selection-changed"};
+
+} // namespace
+
+FocusAnnouncements::FocusAnnouncements() {
+    atspi_init();
+    m_listener = atspi_event_listener_new(&FocusAnnouncements::announced, this, nullptr);
+    for (const char* event : announcingEvents) atspi_event_listener_register(m_listener, event, nullptr);
+}
+
+FocusAnnouncements::~FocusAnnouncements() {
+    for (const char* event : announcingEvents) atspi_event_listener_deregister(m_listener, event, nullptr);
+    g_object_unref(m_listener);
+}
+
+std::vector<FocusAnnouncements::Announcement> FocusAnnouncements::take() {
+    using namespace std::chrono_literals;
+    for (int round = 0; round < 30; ++round) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::exchange(m_announced, {});
+}
+
+std::vector<Heard> FocusAnnouncements::takeHeard() {
+    std::vector<Heard> heard;
+    for (auto& each : take()) heard.push_back(std::move(each.heard));
+    return heard;
+}
+
+void FocusAnnouncements::announced(AtspiEvent* event, void* self) {
+    const std::string type = event->type ? event->type : "";
+    // A focused state lost is no announcement; a current entry or a selection is told on the
+    // object that holds it, which names what it now holds.
+    const bool lost = type.starts_with("object:state-changed:") && event->detail1 != 1;
+    AtspiAccessible* subject = event->source;
+    if (type == "object:active-descendant-changed" && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE))
+        if (auto* descendant = static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data))) subject = descendant;
+    if (!lost && subject) {
+        Announcement announcement{type, heardAs(subject), {}};
+        GError* error = nullptr;
+        if (AtspiAccessible* parent = atspi_accessible_get_parent(subject, &error)) {
+            announcement.parent = heardAs(parent);
+            g_object_unref(parent);
+        }
+        if (error) g_clear_error(&error);
+        static_cast<FocusAnnouncements*>(self)->m_announced.push_back(std::move(announcement));
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+std::string saidEach(const std::vector<FocusAnnouncements::Announcement>& announced) {
+    if (announced.empty()) return "    (nothing announced)\n";
+    std::string all;
+    for (const auto& each : announced)
+        all += "    " + each.event + ": " + said(each.heard) + " (in " + said(each.parent) + ")\n";
+    return all;
 }
 
 void typeKeys(const std::string& keys, const ChildProcess::Environment& environment) {

@@ -77,6 +77,36 @@ void PrintTo(const Heard& heard, std::ostream* out);
 // the program a moment to answer before anyone reads where the keyboard went.
 void typeKeys(const std::string& keys, const ChildProcess::Environment& environment = {});
 
+// What a screen reader is told of the keyboard's moves, listening as Orca does: every `focus:`
+// and `object:state-changed:focused` (gained) event, and the menu events that say which entry
+// is current, in the order the bus sent them. An object already gone when its event is read is
+// heard with the role "invalid".
+class FocusAnnouncements {
+public:
+    struct Announcement {
+        std::string event; // "focus:", "object:state-changed:focused", ...
+        Heard heard;
+        Heard parent; // what holds it, to tell a scroll area's inner view by its area
+    };
+    FocusAnnouncements();
+    ~FocusAnnouncements();
+    FocusAnnouncements(const FocusAnnouncements&) = delete;
+    FocusAnnouncements& operator=(const FocusAnnouncements&) = delete;
+
+    // What was announced since the last call, once the events on their way have come in.
+    std::vector<Announcement> take();
+    // The same, as the objects heard, without the events that carried them.
+    std::vector<Heard> takeHeard();
+
+private:
+    static void announced(AtspiEvent* event, void* self);
+    AtspiEventListener* m_listener = nullptr;
+    std::vector<Announcement> m_announced;
+};
+
+// Each announcement, one a line: "event: role 'name' (in role 'name')".
+std::string saidEach(const std::vector<FocusAnnouncements::Announcement>& announced);
+
 // The roles and names of every named object on the desktop, one a line and indented by depth,
 // for a failure message that shows what the screen reader would have found instead.
 std::string describeDesktop();

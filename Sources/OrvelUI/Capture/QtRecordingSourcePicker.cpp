@@ -177,7 +177,7 @@ void SourceList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     redrawRows();
     // The keyboard comes to the current row: a screen reader hears it, not the list.
-    if (QWidget* row = currentRow()) announceFocus(row);
+    if (QWidget* row = currentRow()) announceFocusOnPart(*this, *row);
 }
 
 void SourceList::focusOutEvent(QFocusEvent* event) {

@@ -315,7 +315,7 @@ bool DictationsView::eventFilter(QObject* watched, QEvent* event) {
                 }
     } else if (watched == m_content && event->type() == QEvent::FocusIn) {
         if (const auto index = m_cursor.current())
-            if (DictationRowView* row = showRow(*index)) announceFocus(row);
+            if (DictationRowView* row = showRow(*index)) announceFocusOnPart(*m_content, *row);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -433,7 +433,12 @@ bool HistoryList::focusNextPrevChild(bool next) {
 
 void HistoryList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (const auto index = m_cursor.current()) moveTo(*index);
+    if (const auto index = m_cursor.current()) {
+        HistoryRow* row = showRow(*index);
+        collectRows();
+        // The keyboard comes to the current row: a screen reader hears it, not the list.
+        if (row) announceFocusOnPart(*this, *row);
+    }
     for (HistoryRow* row : m_rows) row->update();
 }
 

@@ -324,6 +324,9 @@ void HomeView::rebuildSections() {
     QWidget* keptTasks = searching ? nullptr : m_tasksBox;
     if (keptTasks) column->removeWidget(keptTasks);
     if (keptList) column->removeWidget(keptList);
+    // The list that goes gives up the keyboard quietly, as the one made again takes it back.
+    if (QWidget* had = focusedRow ? window()->focusWidget() : nullptr; had && m_content->isAncestorOf(had))
+        releaseKeyboardQuietly(*had);
     clearLayout(column);
     m_compactAgenda = m_heading = nullptr;
     if (!keptTasks) m_tasks = m_tasksBox = nullptr;
@@ -435,11 +438,27 @@ void SpaceView::refresh() {
         m_returningControl.reset();
     if (QWidget* control = focusedRow ? nullptr : controlWithKeyboard())
         m_returningControl = ControlReturn{nameForScreenReader(*control), LaterFocus()};
+    const auto page = HomeScreens::spacePage(m_model, m_team, m_space);
+    // The list stays while its rows are the same (the team's recordings fetched again as they
+    // were): made again it would take the keyboard from its row and give it to a new one, which
+    // a screen reader would hear once for each list made, the rows that went included.
+    HistoryList* keptList = m_list && page.content == HomeScreens::SpaceContent::list && page.rows == m_listed &&
+                                    m_list->accessibleName() == qtText(page.title)
+                                ? m_list
+                                : nullptr;
+    // Whatever else of the page holds the keyboard gives it up quietly before it goes: hidden
+    // and deleted with it, it would pass through its dying rows and the window's next stop (the
+    // Ask field), each announced, before the page made again gives it back.
+    if (QWidget* had = window()->focusWidget(); had && m_content->isAncestorOf(had) &&
+                                                !(keptList && (had == keptList || keptList->isAncestorOf(had))) &&
+                                                (focusedRow || m_returningControl))
+        releaseKeyboardQuietly(*had);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    if (keptList) column->removeWidget(keptList);
     clearLayout(column);
     m_list = nullptr;
     m_tryAgain = nullptr;
-    const auto page = HomeScreens::spacePage(m_model, m_team, m_space);
+    m_listed.clear();
     addSection(column, text(page.title, {26, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink, m_content),
                0, 0);
     if (page.members) {
@@ -476,17 +495,20 @@ void SpaceView::refresh() {
         addSection(column, text(page.message, {13, FontStyle::Weight::regular}, Theme::secondaryInk, m_content), 28, 0);
         break;
     case HomeScreens::SpaceContent::list:
-        m_list = new HistoryList(m_model, page.rows, m_workspace, m_content);
+        m_list = keptList ? keptList : new HistoryList(m_model, page.rows, m_workspace, m_content);
         m_list->setAccessibleName(qtText(page.title));
+        m_listed = page.rows;
         column->addWidget(m_list);
         break;
     }
     column->addStretch(1);
     m_column->contentChanged();
     KeyboardFocus::arrangeTabOrder(*this);
-    if (focusedRow)
+    // A list that stayed with the keyboard keeps it on its row.
+    const bool kept = keptList && (keptList->hasFocus() || keptList->isAncestorOf(window()->focusWidget()));
+    if (focusedRow && !kept)
         returnKeyboard(HomeScreens::landingRow(rowsOf(m_list), *focusedRow, besideFocused).value_or(*focusedRow));
-    else if (m_returningControl)
+    else if (m_returningControl && !kept)
         returnControl();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/Dictations/RecordMenuItems.hpp"
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
@@ -185,6 +186,7 @@ private:
     QWidget* m_content = nullptr;
     QObject* m_dock = nullptr;
     HistoryList* m_list = nullptr;
+    std::vector<HistoryItem> m_listed; // the rows m_list shows
     QWidget* m_tryAgain = nullptr;
     std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
     std::optional<ControlReturn> m_returningControl;

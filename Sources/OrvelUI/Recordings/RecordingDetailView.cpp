@@ -1,7 +1,6 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -74,27 +73,6 @@ FocusSpot focusSpot(const QWidget& view) {
         if (auto* card = dynamic_cast<AudioPlayerCard*>(at)) return {.playerControl = focused == card->playButton() ? 0 : 1};
     }
     return {};
-}
-
-// Takes the keyboard from `holder` without a word to assistive technologies. Qt's clearFocus
-// reports the widget that loses the keyboard as focused, and a screen reader announces it (a
-// list that is going, a button about to be made again): that one report is held back.
-QObject* quietlyReleased = nullptr;
-QAccessible::UpdateHandler handlerBefore = nullptr;
-
-void passOnAllButFocus(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::Focus && event->object() == quietlyReleased) return;
-    QAccessible::installUpdateHandler(handlerBefore);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(passOnAllButFocus);
-}
-
-void releaseKeyboardQuietly(QWidget& holder) {
-    quietlyReleased = &holder;
-    handlerBefore = QAccessible::installUpdateHandler(passOnAllButFocus);
-    holder.clearFocus();
-    QAccessible::installUpdateHandler(handlerBefore);
-    quietlyReleased = nullptr;
 }
 
 // The part made again that stands where `spot` was, if it is shown.

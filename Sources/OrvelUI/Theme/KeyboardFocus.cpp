@@ -612,4 +612,75 @@ void announceFocus(QWidget* widget) {
     QAccessible::updateAccessibility(&focus);
 }
 
+namespace {
+
+// The widgets whose next report of taking the keyboard is held back, and the handler of
+// accessibility events that was in place before ours, while ours is.
+std::vector<QPointer<QObject>>& withheldFocus() {
+    static std::vector<QPointer<QObject>> all;
+    return all;
+}
+QAccessible::UpdateHandler handlerBefore = nullptr;
+bool holdingBack = false;
+
+void holdBackFocus(QAccessibleEvent* event);
+
+void stopHoldingBack() {
+    if (!holdingBack) return;
+    QAccessible::installUpdateHandler(handlerBefore);
+    handlerBefore = nullptr;
+    holdingBack = false;
+}
+
+void forget(QObject* object) {
+    auto& all = withheldFocus();
+    std::erase_if(all, [object](const QPointer<QObject>& each) { return !each || each == object; });
+    if (all.empty()) stopHoldingBack();
+}
+
+void holdBackFocus(QAccessibleEvent* event) {
+    auto& all = withheldFocus();
+    if (event->type() == QAccessible::Focus && event->child() < 0 &&
+        std::find(all.begin(), all.end(), event->object()) != all.end()) {
+        forget(event->object());
+        return;
+    }
+    if (handlerBefore) {
+        handlerBefore(event);
+        return;
+    }
+    // On to the bridge, as if no handler were in place. Qt applies a change of a table's rows to
+    // the table's description before it calls a handler, and would apply it again here: this
+    // handler is in place only within a move of the keyboard, in which no table changes.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&holdBackFocus);
+}
+
+void holdBackNextFocus(QObject& object) {
+    if (!QAccessible::isActive()) return;
+    withheldFocus().emplace_back(&object);
+    if (holdingBack) return;
+    handlerBefore = QAccessible::installUpdateHandler(&holdBackFocus);
+    holdingBack = true;
+}
+
+} // namespace
+
+void announceFocusOnPart(QWidget& holder, QWidget& part) {
+    announceFocus(&part);
+    holdBackNextFocus(holder);
+    // Qt reports the keyboard on the holder right after its focus-in event, within the same
+    // turn; a focus-in without that report leaves nothing held back past it.
+    QTimer::singleShot(0, &holder, [object = QPointer<QObject>(&holder)] {
+        if (object) forget(object);
+    });
+}
+
+void releaseKeyboardQuietly(QWidget& holder) {
+    holdBackNextFocus(holder);
+    holder.clearFocus();
+    forget(&holder);
+}
+
 } // namespace tovrin

@@ -146,5 +146,15 @@ std::optional<ListCursor::Key> listCursorKey(const QKeyEvent& event);
 void describeAsPopover(QWidget& popover, QWidget& anchor);
 // Tells a screen reader that the keyboard is now on `widget`.
 void announceFocus(QWidget* widget);
+// From the focus-in event of `holder`, a control that lends the keyboard to a part of itself
+// (a list to its current row): a screen reader is told the keyboard is on `part`, and of Qt's
+// own report that `holder` took it, which follows the event, nothing. Else the reader would
+// hear the list after the row, and stay on the list.
+void announceFocusOnPart(QWidget& holder, QWidget& part);
+// Takes the keyboard from `holder` without a word to assistive technologies, before what holds
+// it goes or is made again. Qt's clearFocus reports the widget that loses the keyboard as
+// focused, and a widget hidden or deleted with the keyboard passes it on to the window's next
+// stop, each of which a screen reader announces.
+void releaseKeyboardQuietly(QWidget& holder);
 
 } // namespace tovrin
