@@ -378,7 +378,8 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
 // alert with "Show Recording", by the keyboard or as a screen reader presses it: the recordings
 // window opens at that recording's own page, whose Back to Home has the keyboard, as any
 // recording opened from elsewhere does; never the home. Also while the disk is still full and
-// the record of the stop could not be written.
+// the record of the stop could not be written; once room is freed the program writes that
+// record and transcribes the recording, without waiting for the next launch.
 TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
     if (!std::getenv("TOVRIN_TEST_PULSE") || !std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "needs the X server, accessibility bus and sound server of scripts/test-env";
@@ -386,11 +387,12 @@ TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
         std::string name;
         bool stillFull; // the record of the stop is not written before the alert is answered
         bool byKeyboard;
+        bool roomFreed = false; // then room is freed while the program runs
     };
     const std::vector<Case> cases{{"the record fits, pressed over the accessibility bus", false, false},
                                   {"the record fits, Return", false, true},
                                   {"the disk stays full, pressed over the accessibility bus", true, false},
-                                  {"the disk stays full, Return", true, true}};
+                                  {"the disk stays full, Return, then room is freed", true, true, true}};
     prepareTrayRecording();
     const ScopedOpenbox openbox(folder.path());
     if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
@@ -402,9 +404,18 @@ TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
         if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
         environment["XDG_VIDEOS_DIR"] = videosFolder.string();
         const RecordingLibrary library{videosFolder / "Tovrin"};
+        // A small model made here stands in for the downloaded one: the road, not the words.
+        if (c.roomFreed)
+            InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                         *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
 
         BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
         ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+        // Past the launch's looks for unfinished recordings, which would otherwise take up the
+        // folder the disk had no room for: only the retry of the stop's record is left to.
+        if (c.roomFreed) {
+            ASSERT_TRUE(daemon.waitForError("recovery: the launch's passes are done", 120s)) << daemon.error();
+        }
         ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
         ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
         std::optional<RecordingInfo> started;
@@ -472,6 +483,24 @@ TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
         title = findOnDesktop(ATSPI_ROLE_TEXT, "Title");
         EXPECT_TRUE(title) << "the window, opened again, left the recording's page\n" << describeDesktop();
         if (title) g_object_unref(title);
+
+        if (c.roomFreed) {
+            // The folder holds the media and no record at all; the retry writes the stop's
+            // record there and queues the recording, which the stop could not.
+            std::filesystem::remove(videosFolder / "filler");
+            EXPECT_TRUE(daemon.waitForError("recording: saved recording.json of " + started->id + " once space allowed",
+                                            60s))
+                << daemon.error();
+            std::optional<RecordingInfo> processed;
+            EXPECT_TRUE(DictationDesktop::waitFor(
+                [&] {
+                    processed = library.load(started->id);
+                    return processed && processed->transcript == RecordingInfo::Stage::done;
+                },
+                120s))
+                << "the recording was not transcribed once its record was written\n" << daemon.error();
+            EXPECT_TRUE(std::filesystem::exists(library.file(started->id, "transcript.md"))) << daemon.error();
+        }
 
         daemon.signal(SIGTERM);
         EXPECT_EQ(daemon.wait(30s), 0) << daemon.error();

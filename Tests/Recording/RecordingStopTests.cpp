@@ -341,6 +341,59 @@ TEST_F(RecordingStop, aRecordThatCannotBeSavedIsSavedOnceItCan) {
     EXPECT_FALSE(std::filesystem::exists(library.folder(second)));
 }
 
+// The stop's record could not be written; room comes back while the program runs. What the
+// folder holds then decides: the start's record (still being written) or no record at all, as
+// when the disk was full already at the start, and the media beside it: the stop's record is
+// written and the recording queued for its transcript and notes, which the stop could not do.
+// A folder that is gone, or that no longer holds the media, was deleted: nothing is written.
+TEST_F(RecordingStop, aRecordSavedOnceThereIsRoomIsQueuedUnlessTheRecordingWasDeleted) {
+    struct Case {
+        const char* name;
+        bool startsRecord; // the start's record is on the disk when room comes back
+        bool mediaKept;
+        bool folderKept;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"the start's record and the media", true, true, true, true},
+        {"no record, the media", false, true, true, true},
+        {"no record, the folder without the media", false, false, true, false},
+        {"the folder deleted", false, false, false, false},
+    };
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = startAndGetID();
+        const RecordingInfo started = *controller().current();
+        const auto record = library.folder(id) / "recording.json";
+        std::filesystem::remove(record);
+        std::filesystem::create_directories(record / "in the way");
+        pipeline.enqueued.clear();
+        stopFor(StopReason::user());
+        ASSERT_FALSE(library.load(id));
+
+        std::filesystem::remove_all(record);
+        if (c.startsRecord) library.save(started);
+        if (!c.mediaKept) std::filesystem::remove(library.file(id, started.videoFile));
+        if (!c.folderKept) std::filesystem::remove_all(library.folder(id));
+        pipeline.enqueued.clear();
+        queue.advanceBy(30s);
+        const auto saved = library.load(id);
+        EXPECT_EQ(saved.has_value(), c.saved);
+        if (saved) {
+            EXPECT_FALSE(saved->writing);
+            EXPECT_EQ(saved->duration, 5);
+        }
+        EXPECT_EQ(logged("recording: saved recording.json of " + id + " once space allowed"), c.saved);
+        EXPECT_EQ(pipeline.enqueued, c.saved ? std::vector<std::string>{id} : std::vector<std::string>{});
+        EXPECT_EQ(std::filesystem::exists(library.folder(id)), c.folderKept);
+        // No later retry writes or queues it again.
+        queue.advanceBy(90s);
+        EXPECT_EQ(pipeline.enqueued.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(library.load(id).has_value(), c.saved);
+    }
+}
+
 TEST_F(RecordingStop, failureNoticesWhenNothingWasWritten) {
     recorders.writeNothing = true;
     make();

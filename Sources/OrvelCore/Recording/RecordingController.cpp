@@ -778,8 +778,15 @@ void RecordingController::finishLaunch(std::function<void()> done) {
     recoverRecordings(weakly([this, done = std::move(done), listing = m_services.startListing.lock()] {
         m_services.pipeline.resume();
         // The second pass is counted from the end of the upload resumption.
-        resumeTeamUploads(weakly(
-            [this, done] { m_services.mainQueue.after(30s, weakly([this, done] { recoverRecordings(done); })); }));
+        resumeTeamUploads(weakly([this, done] {
+            m_services.mainQueue.after(30s, weakly([this, done] {
+                recoverRecordings([done] {
+                    // No more looks for unfinished recordings until the next launch.
+                    Log::info("recovery: the launch's passes are done");
+                    if (done) done();
+                });
+            }));
+        }));
     }));
 }
 

@@ -296,8 +296,11 @@ private:
     void discardUnusable(std::shared_ptr<StopRun> run);
     void saveUsable(std::shared_ptr<StopRun> run);
     // Saves the stopped recording's record; when that fails (a full disk), tries again every
-    // 30 s while the program runs, so that the recording does not stay "being written".
+    // 30 s while the program runs, so that the recording does not stay "being written", and
+    // queues it for processing once a retry has written it.
     void saveStopped(const RecordingInfo& record, int attempt);
+    // Whether the recording's folder is there with its media file in it.
+    bool holdsMedia(const RecordingInfo& record) const;
     void showSavedNotice(const RecordingInfo& record, const StopReason& reason);
     void showStopNotice(const StopReason& reason, const RecordingInfo& record);
     void showFailure(const StopReason& reason);

@@ -209,15 +209,20 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
     constexpr int attempts = 240; // two hours of retries
     RecordingInfo saved = record;
     if (attempt > 0) {
-        // A recording deleted meanwhile stays deleted; edits saved meanwhile are kept.
+        // Edits saved meanwhile are kept. A recording deleted meanwhile stays deleted; one whose
+        // folder still holds its media has no readable record only because none could be written
+        // (the disk was full already at the start) or it was removed: the stop's is written.
         std::optional<RecordingInfo> stored;
         try {
             stored = m_services.library.load(record.id);
         } catch (const std::exception&) {
         }
-        if (!stored) return;
-        if (!stored->writing && stored->duration == record.duration && stored->bytes == record.bytes) return;
-        saved.keepEdits(*stored);
+        if (stored) {
+            if (!stored->writing && stored->duration == record.duration && stored->bytes == record.bytes) return;
+            saved.keepEdits(*stored);
+        } else if (!holdsMedia(record)) {
+            return;
+        }
     }
     try {
         m_services.library.save(saved);
@@ -225,6 +230,8 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
             m_window.model.releaseUnsavedRecord(record.id);
             m_services.library.removeDiskFullMark(record.id);
             Log::info("recording: saved recording.json of " + record.id + " once space allowed");
+            // The stop could not queue it: the record it found was still being written, or none.
+            m_services.pipeline.enqueue(record.id);
         }
         return;
     } catch (const std::exception& error) {
@@ -240,6 +247,15 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
     }
     if (attempt + 1 >= attempts) return;
     m_services.mainQueue.after(30s, weakly([this, record, attempt] { saveStopped(record, attempt + 1); }));
+}
+
+bool RecordingController::holdsMedia(const RecordingInfo& record) const {
+    try {
+        return Paths::fileType(m_services.library.folder(record.id)) == Paths::FileType::directory &&
+               Paths::fileType(mediaFile(record)) == Paths::FileType::regular;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void RecordingController::showRecording(const std::string& id) {
