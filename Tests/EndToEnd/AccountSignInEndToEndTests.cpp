@@ -124,6 +124,11 @@ protected:
     bool hasSession() {
         return keychain.contains(Keychain::serviceName(AccountStore::keychainArea), AccountStore::sessionAccount);
     }
+    // The token and its context: the application saves them one after the other, and the test
+    // reads the keyring from outside, so it may look in between.
+    bool hasSavedSession() {
+        return hasSession() && keychain.contains(Keychain::serviceName(AccountStore::keychainArea), AccountStore::contextAccount);
+    }
 
     // The application writes its messages to its log files, not to the terminal.
     std::string log() const { return contents(folder / "home/.local/state/tovrin/logs/tovrin.err.log"); }
@@ -278,7 +283,7 @@ TEST_F(AccountSignInEndToEndTest, aProviderButtonSignsInThroughTheBrowserAndTheW
         ASSERT_TRUE(eventually([&] { return configurationAsked(); })) << "the buttons wait for the configuration";
         ASSERT_TRUE(clickSignIn(window, each.y)) << "the button did not open the browser\n" << log();
 
-        ASSERT_TRUE(eventually([&] { return hasSession(); })) << log() << contents(folder / "browser/launches");
+        ASSERT_TRUE(eventually([&] { return hasSavedSession(); })) << log() << contents(folder / "browser/launches");
         const std::string area = Keychain::serviceName(AccountStore::keychainArea);
         EXPECT_EQ(keychain.read(area, AccountStore::sessionAccount), "tovrin_session_test_token");
         EXPECT_TRUE(keychain.contains(area, AccountStore::contextAccount));
@@ -335,7 +340,7 @@ TEST_F(AccountSignInEndToEndTest, aCallbackWithAnotherStateChangesNothingAndTheA
 
     // The refused link did not end the attempt: the real one still completes it.
     std::ofstream(folder / "browser/go") << "";
-    ASSERT_TRUE(eventually([&] { return hasSession(); })) << log() << contents(folder / "browser/launches");
+    ASSERT_TRUE(eventually([&] { return hasSavedSession(); })) << log() << contents(folder / "browser/launches");
     EXPECT_EQ(exchanges(), 1u);
     EXPECT_FALSE(onboardingCompleted()) << "the window had left the sign-in step before the real callback";
     EXPECT_TRUE(eventually([&] {
@@ -368,7 +373,7 @@ TEST_F(AccountSignInEndToEndTest, signingOutDuringARecordingSavesItOnceOpensNoWi
     ASSERT_FALSE(welcome.empty()) << "no first-run window\n" << log();
     ASSERT_TRUE(eventually([&] { return configurationAsked(); })) << "the buttons wait for the configuration";
     ASSERT_TRUE(clickSignIn(welcome, 259)) << "Google's button did not open the browser\n" << log();
-    ASSERT_TRUE(eventually([&] { return hasSession(); })) << log() << contents(folder / "browser/launches");
+    ASSERT_TRUE(eventually([&] { return hasSavedSession(); })) << log() << contents(folder / "browser/launches");
     ASSERT_TRUE(eventually([&] {
         clickGetStarted(welcome);
         return eventually([&] { return onboardingCompleted(); }, 1s);

@@ -55,6 +55,24 @@ TEST_F(EvidenceControlling, oneActionPerItemAtATime) {
     EXPECT_EQ(pasteboard.snapshot()->items.at(0).at(0), (PasteboardRepresentation{"image/png", "PNG Ship it"}));
 }
 
+// A card that is drawn after its controller went posts nothing: the main queue may be going
+// with it, as at the end of the process.
+TEST_F(EvidenceControlling, aCardDrawnAfterTheControllerWentPostsNothing) {
+    const EvidenceExporter exporter(library, addRecording(), tools);
+    const auto item = exporter.items()[1];
+    std::deque<std::function<void()>> held;
+    auto going = std::make_unique<EvidenceController>(
+        queue, panel, [&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    going->perform(item, EvidenceController::copyCard(item, exporter, pasteboard));
+    going.reset();
+    queue.runPending();
+    ASSERT_EQ(held.size(), 1u);
+    held.front()();
+    EXPECT_EQ(queue.pendingTaskCount(), 0u);
+    queue.runPending();
+    EXPECT_EQ(pasteboard.count, 0) << "the card reached the pasteboard after its controller went";
+}
+
 TEST_F(EvidenceControlling, messagesClearAfterTheirOwnTwoAndAHalfSeconds) {
     controller.show("first", true);
     queue.advanceBy(2s);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "Evidence/EvidenceFixture.hpp"
 #include "OrvelCore/HandoffActions/HandoffController.hpp"
@@ -92,6 +93,38 @@ TEST_F(EvidenceActionsTest, anAudioRecordingHasNoGIFAndACancelledPanelChangesNot
     destination.reset();
     controller.saveEvidence(audio, item, false);
     EXPECT_EQ(controller.status()->text, "Earlier");
+}
+
+// A controller that goes while an audio card's thread waits for the main queue (which the
+// controller goes on) to hand it the waveform stops that wait and waits for the thread; the
+// thread draws nothing more and nothing of it comes back.
+TEST_F(EvidenceActionsTest, aControllerThatGoesWhileAnAudioCardWaitsForTheWaveformStopsIt) {
+    std::vector<std::string> copiedAfter;
+    auto going = std::make_unique<HandoffController>(fixture.queue,
+                                                     [](TaskTarget) -> std::shared_ptr<TaskSystem> { return nullptr; });
+    going->copyImage = [&](const std::string& png) { copiedAfter.push_back(png); };
+    const auto audio = exporter(RecordingInfo::Kind::audio);
+    going->copyCard(audio, audio.items().at(0));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fixture.queue.pendingTaskCount() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(fixture.queue.pendingTaskCount(), 0u) << "the card never asked for the waveform";
+
+    going.reset(); // returns: the wait for the main queue ends when the controller goes
+    fixture.queue.runPending(); // the waveform's answer comes to nobody
+    // A thread that ran on would draw the card now and post its answer: it is given a moment
+    // to show itself. (With the thread waited for, nothing can come, and the wait is only lost.)
+    const auto drawn = [&] {
+        for (const std::string& call : fixture.renderer.calls())
+            if (call.starts_with("audio")) return true;
+        return false;
+    };
+    const auto moment = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!drawn() && std::chrono::steady_clock::now() < moment)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(drawn()) << "a card was drawn after its controller went";
+    fixture.queue.runPending();
+    EXPECT_TRUE(copiedAfter.empty());
 }
 
 // The cards that go with a send: a web agent gets the first six timed tasks' cards on the

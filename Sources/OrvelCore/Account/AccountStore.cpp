@@ -4,7 +4,6 @@
 
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Account/ProofKey.hpp"
@@ -55,25 +54,11 @@ IncludedAIError signInFailed(std::string code) {
     return {std::move(code), localized(AccountStore::signInFailedMessage)};
 }
 
-struct Reply {
-    std::string body;
-    bool tooLarge = false;
-};
-
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
-    auto& reply = *static_cast<Reply*>(context);
-    const std::size_t bytes = size * count;
-    if (reply.body.size() + bytes > replyLimit) {
-        reply.tooLarge = true;
-        return 0;
-    }
-    reply.body.append(data, bytes);
-    return bytes;
-}
-
-// One blocking exchange with the service; on a worker thread.
+// One blocking exchange with the service; on a worker thread. A requested `stop` ends the
+// transfer at once, as a failure.
 Result<Json> perform(const std::string& address, const std::optional<std::string>& token,
-                     const std::optional<std::string>& body, const Paths::Environment& environment) {
+                     const std::optional<std::string>& body, const Paths::Environment& environment,
+                     const std::stop_token& stop) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!Endpoints::isPermitted(address)) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
@@ -97,11 +82,11 @@ Result<Json> perform(const std::string& address, const std::optional<std::string
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, requestTimeoutMilliseconds);
-    Reply reply;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    CurlBody reply{.limit = replyLimit, .stop = &stop};
+    reply.attach(curl);
 
     const CURLcode code = curl_easy_perform(curl);
+    if (stop.stop_requested()) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
     if (reply.tooLarge || code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_UNSUPPORTED_PROTOCOL) {
         return Result<Json>::failure(std::make_exception_ptr(unavailable()));
     }
@@ -112,9 +97,9 @@ Result<Json> perform(const std::string& address, const std::optional<std::string
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        return Result<Json>::failure(std::make_exception_ptr(IncludedAIError::fromResponse(status, reply.body)));
+        return Result<Json>::failure(std::make_exception_ptr(IncludedAIError::fromResponse(status, reply.text)));
     }
-    Json decoded = json::parseOrDiscarded(reply.body);
+    Json decoded = json::parseOrDiscarded(reply.text);
     if (decoded.is_discarded()) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
     return Result<Json>::success(std::move(decoded));
 }
@@ -157,6 +142,7 @@ AccountStore::AccountStore(Options options)
 
 AccountStore::~AccountStore() {
     m_replies.close();
+    m_workers.stopAll();
     if (m_browserTimeout && m_options.queue) m_options.queue->cancel(*m_browserTimeout);
     if (sharedStore == this) sharedStore = nullptr;
 }
@@ -339,21 +325,23 @@ void AccountStore::request(std::string path, std::optional<std::string> token, s
     }
     const std::string address = joined(*m_serviceBase, path);
     MainQueue& queue = *m_options.queue;
-    std::thread([&queue, address, token = std::move(token), body = std::move(body),
-                 environment = m_options.environment, completion = std::move(completion),
-                 alive = std::weak_ptr(m_alive), replies = m_replies.pass()]() mutable {
+    // The store waits for the request when it goes, stopping it first: the request never
+    // outlives the store, and never runs inside the transfer library while the process ends.
+    m_workers.start([&queue, address, token = std::move(token), body = std::move(body),
+                     environment = m_options.environment, completion = std::move(completion),
+                     alive = std::weak_ptr(m_alive), replies = m_replies.pass()](std::stop_token stop) mutable {
         auto result = Result<Json>::failure(nullptr);
         try {
-            result = perform(address, token, body, environment);
+            result = perform(address, token, body, environment, stop);
         } catch (...) {
             result = Result<Json>::failure(std::current_exception());
         }
-        // A store that went meanwhile may have taken its queue with it: the gate posts only
-        // while it is here, and holds it from going while it posts.
+        // The gate closes before the store stops its workers: a reply to a store that is going
+        // is never posted, and one posted before is dropped.
         replies.post(queue, [alive, completion = std::move(completion), result = std::move(result)]() mutable {
             if (alive.lock()) completion(std::move(result));
         });
-    }).detach();
+    });
 }
 
 void AccountStore::refresh(std::function<void()> done) {

@@ -21,6 +21,7 @@
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
+#include "OrvelCore/Foundation/WorkerThreads.hpp"
 #include "OrvelCore/Platform/Keychain.hpp"
 
 namespace tovrin {
@@ -82,6 +83,11 @@ public:
     // For work on other threads done on the account's behalf: posts through it stop once
     // the store has gone.
     ReplyGate::Pass replies() const { return m_replies.pass(); }
+    // Runs blocking work done on the account's behalf (a request to the service) on a thread
+    // of the store's: when the store goes, the work is asked to stop through its token and
+    // waited for, so none of it runs on with the store gone or while the process ends. False,
+    // running nothing, while the store is going.
+    bool runInBackground(WorkerThreads::Work work) { return m_workers.start(std::move(work)); }
 
     bool isPreview() const { return m_options.preview; }
     // False for a build without a hosted service: nothing is sent and sign-in is not offered.
@@ -214,6 +220,7 @@ private:
     std::optional<MainQueue::TimerID> m_browserTimeout;
     std::shared_ptr<AccountStore*> m_alive;
     ReplyGate m_replies;
+    WorkerThreads m_workers; // last: stopped and joined before the rest goes
 };
 
 } // namespace tovrin

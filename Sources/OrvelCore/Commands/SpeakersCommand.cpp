@@ -30,10 +30,13 @@ void fail(MainQueue& queue, Completion<std::string> completion, std::exception_p
 
 // Runs `work` on a thread of its own and hands its outcome to `completion` on the main queue,
 // unless the owner of `replies` went meanwhile (and may have taken the queue with it).
+// The work and what it holds (the model, the tools) are let go before the outcome is posted:
+// once the command has its answer and ends, the thread has nothing left but its own pass.
 template <class T>
 void inBackground(MainQueue& queue, const ReplyGate::Pass& replies, std::function<T()> work, Completion<T> completion) {
     std::thread([&queue, replies, work = std::move(work), completion = std::move(completion)]() mutable {
         auto outcome = std::make_shared<Result<T>>(Result<T>::capture(work));
+        work = nullptr;
         replies.post(queue, [outcome, completion = std::move(completion)] { completion(std::move(*outcome)); });
     }).detach();
 }

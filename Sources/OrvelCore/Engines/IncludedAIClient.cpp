@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/IncludedAIError.hpp"
@@ -42,6 +41,9 @@ struct RequestState {
     // What the request posts goes through the account's gate: the account (and the queue)
     // may have gone by the time the reply ends.
     ReplyGate::Pass replies;
+    // Asked when the account store goes: the request runs on a thread of the store's, which
+    // stops it and waits for it rather than let it use the store's queue and clock after.
+    std::stop_token storeGoing;
 
     std::string text;
     Clock::Uptime start{};
@@ -58,6 +60,7 @@ struct RequestState {
     std::exception_ptr failure;
     bool cancelled = false;
 
+    bool stopRequested() const { return stop.stop_requested() || storeGoing.stop_requested(); }
     double secondsSinceStart() const { return secondsOf(services.clock.uptime() - start); }
 };
 
@@ -132,7 +135,7 @@ std::size_t receiveBody(char* bytes, std::size_t size, std::size_t count, void* 
             return 0; // enough of an error answer has been read
         }
         for (std::size_t index = 0; index < length; ++index) {
-            if (state.stop.stop_requested()) {
+            if (state.stopRequested()) {
                 state.cancelled = true;
                 return 0;
             }
@@ -149,7 +152,7 @@ std::size_t receiveBody(char* bytes, std::size_t size, std::size_t count, void* 
 
 int checkCancellation(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& state = *static_cast<RequestState*>(context);
-    if (!state.stop.stop_requested()) return 0;
+    if (!state.stopRequested()) return 0;
     state.cancelled = true;
     return 1;
 }
@@ -275,8 +278,10 @@ void request(const Services& services, std::string prompt, std::string input, st
         if (!base) return completion(Result<Reply>::failure(std::make_exception_ptr(unavailable())));
         auto state = std::make_shared<RequestState>(
             RequestState{services, *token, std::move(onText), std::move(stop), services.account.replies()});
-        std::thread([state, base = *base, kind = std::move(kind), prompt = std::move(prompt), input = std::move(input),
-                     completion = std::move(completion)]() mutable {
+        services.account.runInBackground([state, base = *base, kind = std::move(kind), prompt = std::move(prompt),
+                                          input = std::move(input),
+                                          completion = std::move(completion)](std::stop_token storeGoing) mutable {
+            state->storeGoing = std::move(storeGoing);
             auto result = Result<Reply>::failure(nullptr);
             try {
                 result = perform(*state, base, kind, prompt, input);
@@ -288,7 +293,7 @@ void request(const Services& services, std::string prompt, std::string input, st
                                 [completion = std::move(completion), result = std::move(result)]() mutable {
                                     completion(std::move(result));
                                 });
-        }).detach();
+        });
     });
 }
 

@@ -17,15 +17,17 @@ EvidenceController::EvidenceController(MainQueue& mainQueue, EvidenceSavePanel& 
 
 EvidenceController::~EvidenceController() {
     *m_alive = false;
+    m_replies.close();
     if (m_clearTask) m_mainQueue.cancel(*m_clearTask);
 }
 
 void EvidenceController::runInBackground(Work work, std::function<void(Result<std::string>)> done) {
     std::weak_ptr<bool> alive = m_alive;
     MainQueue& mainQueue = m_mainQueue;
-    m_background([&mainQueue, alive, work = std::move(work), done = std::move(done)] {
+    m_background([&mainQueue, alive, replies = m_replies.pass(), work = std::move(work), done = std::move(done)]() mutable {
         auto finish = Result<Finish>::capture([&] { return work(); });
-        mainQueue.post([alive, finish = std::move(finish), done]() mutable {
+        work = nullptr; // the exporter's copy goes here, not after the answer
+        replies.post(mainQueue, [alive, finish = std::move(finish), done]() mutable {
             const auto living = alive.lock();
             if (!living || !*living) return;
             if (!finish.ok()) return done(Result<std::string>::failure(finish.error()));

@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 
@@ -69,6 +70,9 @@ private:
     Background m_background;
     std::optional<MainQueue::TimerID> m_clearTask;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // A card still being drawn when the controller goes answers through this, which is closed
+    // then: nothing is posted to a main queue that may be going too (at the end of the process).
+    ReplyGate m_replies;
 };
 
 } // namespace tovrin

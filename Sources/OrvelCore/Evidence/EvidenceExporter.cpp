@@ -79,7 +79,7 @@ std::filesystem::path EvidenceExporter::mediaFile() const {
     }
 }
 
-std::string EvidenceExporter::card(std::string_view text, double time) const {
+std::string EvidenceExporter::card(std::string_view text, double time, std::stop_token stop) const {
     const std::filesystem::path media = mediaFile();
     if (info.kind == RecordingInfo::Kind::audio) {
         if (m_tools.mainQueue.isMainThread())
@@ -90,6 +90,9 @@ std::string EvidenceExporter::card(std::string_view text, double time) const {
             if (!peaks) return answer->set_value(std::nullopt);
             peaks(media, [answer](std::optional<AudioPeaks> found) { answer->set_value(std::move(found)); });
         });
+        while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (stop.stop_requested()) throw std::runtime_error("the card was no longer wanted");
+        }
         const std::optional<AudioPeaks> peaks = future.get();
         if (!peaks) throw EvidenceRenderer::RenderError(RenderCase::noAudio);
         return m_tools.renderer.audioCard(*peaks, caption(text, time));

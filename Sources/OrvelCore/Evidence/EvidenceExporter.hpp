@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,10 @@ public:
 
     // The recording's timed items; none unless its summary is done and summary.md reads.
     std::vector<EvidenceItem> items() const;
-    // The PNG of the card of the moment `time` with the item text `text`.
-    std::string card(std::string_view text, double time) const;
+    // The PNG of the card of the moment `time` with the item text `text`. An audio card's
+    // wait for the main queue ends, throwing, when `stop` is requested: the thread the card is
+    // drawn on may be one its owner waits for on the main thread.
+    std::string card(std::string_view text, double time, std::stop_token stop = {}) const;
     // Writes the GIF of the item into the evidence folder; returns its path.
     std::filesystem::path gif(const EvidenceItem& item) const;
     // Writes `data` into the evidence folder under `name` (replacing a file there).

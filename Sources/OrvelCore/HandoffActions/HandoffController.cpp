@@ -59,18 +59,20 @@ struct MadeCard {
 // audio card waits for the main queue to hand it the waveform), writing each into the
 // evidence folder when `keep`, then hands them, in task order, to `done` on the main queue.
 // A task without an item, or whose card cannot be drawn or written, gets none; nothing is
-// reported for it.
-void makeCards(MainQueue& queue, std::shared_ptr<const EvidenceExporter> exporter, std::vector<HandoffTask> tasks, bool keep,
-               std::function<void(std::vector<MadeCard>)> done) {
-    std::thread([&queue, exporter = std::move(exporter), tasks = std::move(tasks), keep, done = std::move(done)]() mutable {
+// reported for it. The thread is one of `workers`: when their owner goes, the cards not drawn
+// yet are left out and nothing comes back.
+void makeCards(WorkerThreads& workers, MainQueue& queue, std::shared_ptr<const EvidenceExporter> exporter,
+               std::vector<HandoffTask> tasks, bool keep, std::function<void(std::vector<MadeCard>)> done) {
+    workers.start([&queue, exporter = std::move(exporter), tasks = std::move(tasks), keep,
+                   done = std::move(done)](std::stop_token stop) mutable {
         std::vector<MadeCard> made;
         try {
             const std::vector<EvidenceItem> items = exporter->items();
-            for (std::size_t index = 0; index < tasks.size(); ++index) {
+            for (std::size_t index = 0; index < tasks.size() && !stop.stop_requested(); ++index) {
                 const auto item = EvidenceItem::matching(tasks[index].text, tasks[index].time, items);
                 if (!item) continue;
                 try {
-                    MadeCard card{index, exporter->card(item->text, item->time), item->fileName("png"), {}};
+                    MadeCard card{index, exporter->card(item->text, item->time, stop), item->fileName("png"), {}};
                     if (keep) card.file = exporter->write(card.png, card.name);
                     made.push_back(std::move(card));
                 } catch (const std::exception& error) {
@@ -80,8 +82,9 @@ void makeCards(MainQueue& queue, std::shared_ptr<const EvidenceExporter> exporte
         } catch (const std::exception& error) {
             Log::info(std::string("handoff: no cards: ") + error.what());
         }
+        if (stop.stop_requested()) return;
         queue.post([made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
-    }).detach();
+    });
 }
 
 } // namespace
@@ -113,6 +116,7 @@ void HandoffController::useDefaults(UserDefaults* defaults) {
 
 HandoffController::~HandoffController() {
     *m_alive = false;
+    m_workers->stopAll();
     if (m_clearTimer) m_mainQueue.cancel(*m_clearTimer);
 }
 
@@ -313,7 +317,7 @@ void HandoffController::withAgentMaterial(const HandoffContext& context, const s
     }
     const std::weak_ptr<bool> alive = m_alive;
     auto shared = std::make_shared<EvidenceExporter>(*exporter);
-    makeCards(m_mainQueue, shared, timed, true,
+    makeCards(*m_workers, m_mainQueue, shared, timed, true,
               [alive, timed, context = HandoffContext(context), tasks = std::optional<std::vector<HandoffTask>>(tasks),
                then = std::move(then)](std::vector<MadeCard> made) mutable {
                   const auto living = alive.lock();
@@ -442,7 +446,7 @@ void HandoffController::sendToMCP(const std::string& id, const HandoffContext& c
     const std::weak_ptr<bool> alive = m_alive;
     if (exporter) {
         // Every card is made before the first item is created.
-        makeCards(m_mainQueue, std::make_shared<EvidenceExporter>(*exporter), unsent, true,
+        makeCards(*m_workers, m_mainQueue, std::make_shared<EvidenceExporter>(*exporter), unsent, true,
                   [this, alive, server = *server, context, unsent, key, values = std::move(values)](std::vector<MadeCard> made) mutable {
                       const auto living = alive.lock();
                       if (!living || !*living) return;
@@ -494,22 +498,23 @@ void HandoffController::copyCard(const EvidenceExporter& exporter, const Evidenc
     auto copy = std::make_shared<EvidenceExporter>(exporter);
     std::weak_ptr<bool> alive = m_alive;
     // Drawing blocks (an audio card waits for the main queue to hand it the waveform).
-    std::thread([this, alive, copy, item] {
+    m_workers->start([this, &queue = m_mainQueue, alive, copy, item](std::stop_token stop) {
         std::optional<std::string> png;
         std::exception_ptr error;
         try {
-            png = copy->card(item.text, item.time);
+            png = copy->card(item.text, item.time, stop);
         } catch (...) {
             error = std::current_exception();
         }
-        m_mainQueue.post([this, alive, png = std::move(png), error] {
+        if (stop.stop_requested()) return;
+        queue.post([this, alive, png = std::move(png), error] {
             const auto living = alive.lock();
             if (!living || !*living) return;
             if (error) return fail(error);
             if (copyImage) copyImage(*png);
             show(localized("Image copied"));
         });
-    }).detach();
+    });
 }
 
 void HandoffController::saveEvidence(const EvidenceExporter& exporter, const EvidenceItem& item, bool gif) {
@@ -520,22 +525,23 @@ void HandoffController::saveEvidence(const EvidenceExporter& exporter, const Evi
         const auto living = alive.lock();
         if (!living || !*living || !file) return;
         showWorking(localized(gif ? "Making the GIF\u2026" : "Making the card\u2026"));
-        std::thread([this, alive, copy, item, gif, file = *file] {
+        m_workers->start([this, &queue = m_mainQueue, alive, copy, item, gif, file = *file](std::stop_token stop) {
             std::exception_ptr error;
             try {
                 const std::filesystem::path made =
-                    gif ? copy->gif(item) : copy->write(copy->card(item.text, item.time), item.fileName("png"));
+                    gif ? copy->gif(item) : copy->write(copy->card(item.text, item.time, stop), item.fileName("png"));
                 copyFileReplacing(made, file);
             } catch (...) {
                 error = std::current_exception();
             }
-            m_mainQueue.post([this, alive, error, gif] {
+            if (stop.stop_requested()) return;
+            queue.post([this, alive, error, gif] {
                 const auto stillHere = alive.lock();
                 if (!stillHere || !*stillHere) return;
                 if (error) return fail(error);
                 show(localized(gif ? "GIF saved" : "Card saved"));
             });
-        }).detach();
+        });
     });
 }
 
@@ -610,7 +616,7 @@ void HandoffController::copyWebEvidence(std::vector<HandoffTask> timed, const Ev
                                         const std::string& agent) {
     showWorking(localized("Making the evidence\u2026"));
     const std::weak_ptr<bool> alive = m_alive;
-    makeCards(m_mainQueue, std::make_shared<EvidenceExporter>(exporter), std::move(timed), true,
+    makeCards(*m_workers, m_mainQueue, std::make_shared<EvidenceExporter>(exporter), std::move(timed), true,
               [this, alive, agent](std::vector<MadeCard> made) {
                   const auto living = alive.lock();
                   if (!living || !*living) return;
@@ -629,8 +635,11 @@ void HandoffController::copyWebEvidence(std::vector<HandoffTask> timed, const Ev
 HandoffController::CardMaker HandoffController::cardMaker(const EvidenceExporter& exporter) {
     auto shared = std::make_shared<EvidenceExporter>(exporter);
     MainQueue& queue = m_mainQueue;
-    return [&queue, shared](const HandoffTask& task, std::function<void(std::optional<TaskDraft::Evidence>)> done) {
-        makeCards(queue, shared, {task}, false, [done = std::move(done)](std::vector<MadeCard> made) {
+    return [&queue, shared, workers = std::weak_ptr(m_workers)](
+               const HandoffTask& task, std::function<void(std::optional<TaskDraft::Evidence>)> done) {
+        const auto owner = workers.lock();
+        if (!owner) return done(std::nullopt); // the controller has gone: no card is drawn
+        makeCards(*owner, queue, shared, {task}, false, [done = std::move(done)](std::vector<MadeCard> made) {
             if (made.empty()) return done(std::nullopt);
             done(TaskDraft::Evidence{std::move(made.front().png), std::move(made.front().name)});
         });

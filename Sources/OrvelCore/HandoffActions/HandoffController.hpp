@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Foundation/WorkerThreads.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/HandoffActions/HandoffAction.hpp"
@@ -215,6 +216,9 @@ private:
     bool m_sending = false;
     std::optional<ScratchFolder> m_scratch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The threads that draw cards, stopped and waited for when the controller goes; shared
+    // with the card makers it hands out, which start nothing once it has gone.
+    std::shared_ptr<WorkerThreads> m_workers = std::make_shared<WorkerThreads>();
 };
 
 } // namespace tovrin
