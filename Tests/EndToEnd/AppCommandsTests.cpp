@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -379,7 +380,8 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
 // window opens at that recording's own page, whose Back to Home has the keyboard, as any
 // recording opened from elsewhere does; never the home. Also while the disk is still full and
 // the record of the stop could not be written; once room is freed the program writes that
-// record and transcribes the recording, without waiting for the next launch.
+// record and transcribes the recording, without waiting for the next launch, and the launch's
+// looks for unfinished recordings, which it stops within, leave it to the program.
 TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
     if (!std::getenv("TOVRIN_TEST_PULSE") || !std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "needs the X server, accessibility bus and sound server of scripts/test-env";
@@ -411,11 +413,6 @@ TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
 
         BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
         ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-        // Past the launch's looks for unfinished recordings, which would otherwise take up the
-        // folder the disk had no room for: only the retry of the stop's record is left to.
-        if (c.roomFreed) {
-            ASSERT_TRUE(daemon.waitForError("recovery: the launch's passes are done", 120s)) << daemon.error();
-        }
         ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
         ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
         std::optional<RecordingInfo> started;
@@ -500,6 +497,16 @@ TEST_F(AppCommandsTest, theFullDisksAlertShowsTheRecordingItNames) {
                 120s))
                 << "the recording was not transcribed once its record was written\n" << daemon.error();
             EXPECT_TRUE(std::filesystem::exists(library.file(started->id, "transcript.md"))) << daemon.error();
+            // The recording stopped within the launch's looks for unfinished recordings; they
+            // left it to the program's own retry rather than take it up as a recovered one.
+            EXPECT_TRUE(daemon.waitForError("recovery: the launch's passes are done", 120s)) << daemon.error();
+            EXPECT_EQ(daemon.error().find("recovery: " + started->id + ": recovered"), std::string::npos)
+                << daemon.error();
+            EXPECT_FALSE(processed && std::any_of(processed->issues.begin(), processed->issues.end(),
+                                                  [](const CaptureIssue& issue) {
+                                                      return issue.kind == CaptureIssue::Kind::recovered;
+                                                  }))
+                << "the record says recovered, not how the recording ended";
         }
 
         daemon.signal(SIGTERM);

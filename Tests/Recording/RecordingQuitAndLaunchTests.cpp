@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "ControllerFixture.hpp"
+#include "OrvelCore/Processing/RecordingRecovery.hpp"
 
 using namespace std::chrono_literals;
 
@@ -285,6 +286,64 @@ TEST_F(RecordingLaunch, aRecordingAnotherRunningProcessIsWritingCountsAsActive) 
     ASSERT_TRUE(pipeline.activeRule);
     EXPECT_TRUE(pipeline.activeRule(busy.id));
     EXPECT_FALSE(pipeline.activeRule(ended.id));
+}
+
+// A recording stops while the launch's looks for unfinished recordings are still to come, and
+// the disk has no room for the stop's record; room comes back before the program's retry. The
+// second look, which reads the folders for real here, leaves it to that retry: the record it
+// writes says how the recording ended, and the user hears of the recording once, not again as
+// a recovered one.
+TEST_F(RecordingLaunch, theSecondPassLeavesARecordingWhoseStopRecordWaitsForRoom) {
+    pipeline.recovering = [this](Date now, const std::function<bool(const std::string&)>& isActive) {
+        const RecordingRecovery recovery{library, nullptr};
+        return recovery.recover(now, isActive, [](const std::filesystem::path&) {
+            return std::optional<RecordingRecovery::Probe>(RecordingRecovery::Probe{5, 1280, 800, {1}});
+        });
+    };
+    make();
+    queue.runPending();
+    ASSERT_EQ(pipeline.recoveries, 1);
+    startRecording();
+    recorders.last->currentFlow = {150, 0.1, 0.1};
+    recorders.last->ages = {0.1, 0.5};
+    const RecordingInfo started = *controller().current();
+    const std::string id = started.id;
+    // In the way of the stop's save, as a full disk is: the record stays as the start left it.
+    const auto record = library.folder(id) / "recording.json";
+    std::filesystem::remove(record);
+    std::filesystem::create_directories(record / "in the way");
+    queue.advanceBy(1s);
+    controller().stop(StopReason::closed("Zoom"));
+    runUntilState(State::idle);
+    queue.runPending();
+    ASSERT_FALSE(library.load(id));
+
+    std::filesystem::remove_all(record);
+    library.save(started);
+    // The media has been quiet for long enough to count as left behind.
+    std::filesystem::last_write_time(library.file(id, started.videoFile),
+                                     std::chrono::file_clock::from_sys(queue.now() - 1min));
+    for (int second = 0; second < 60 && pipeline.recoveries < 2; ++second)
+        queue.advanceBy(1s);
+    queue.runPending();
+    ASSERT_EQ(pipeline.recoveries, 2);
+    ASSERT_FALSE(logged("recording: saved recording.json of " + id + " once space allowed"))
+        << "the retry came before the second pass";
+    ASSERT_TRUE(library.load(id));
+    EXPECT_TRUE(library.load(id)->writing) << "the second pass took the recording up";
+
+    queue.advanceBy(30s);
+    EXPECT_TRUE(logged("recording: saved recording.json of " + id + " once space allowed"));
+    const auto saved = library.load(id);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->writing);
+    EXPECT_EQ(saved->endedWith, std::optional<std::string>("Zoom"));
+    EXPECT_FALSE(std::any_of(saved->issues.begin(), saved->issues.end(),
+                             [](const CaptureIssue& issue) { return issue.kind == CaptureIssue::Kind::recovered; }));
+    std::vector<std::string> told;
+    for (const auto& posted : notifier.posted())
+        told.push_back(posted.identifier);
+    EXPECT_EQ(told, std::vector<std::string>{RecordingNotifications::sourceEnded});
 }
 
 } // namespace

@@ -56,12 +56,14 @@ public:
     }
     void discardLive(const std::string& id) override { discarded.push_back(id); }
     void showLiveSegments(const std::string& id) override { liveShown.push_back(id); }
-    void recover(Date, std::function<bool(const std::string&)> isActive,
+    void recover(Date now, std::function<bool(const std::string&)> isActive,
                  Completion<std::vector<RecordingInfo>> completion) override {
         ++recoveries;
         activeRule = isActive;
         std::vector<RecordingInfo> records;
-        if (!recoveredPasses.empty()) {
+        if (recovering) {
+            records = recovering(now, isActive);
+        } else if (!recoveredPasses.empty()) {
             records = recoveredPasses.front();
             recoveredPasses.pop_front();
         }
@@ -84,6 +86,10 @@ public:
     bool liveReadsFrames = false;
     std::shared_ptr<FakeLiveSession> live;
     std::deque<std::vector<RecordingInfo>> recoveredPasses;
+    // When set, each pass asks it instead of `recoveredPasses`, as a test's real look at the
+    // folders of the library does.
+    std::function<std::vector<RecordingInfo>(Date now, const std::function<bool(const std::string&)>& isActive)>
+        recovering;
     std::function<bool(const std::string&)> activeRule;
 
 private:

@@ -795,6 +795,9 @@ void RecordingController::recoverRecordings(std::function<void()> done) {
     auto isActive = [this, alive, library = m_services.library](const std::string& name) {
         if (!this->alive(alive)) return false;
         if (m_activeID && *m_activeID == name) return true;
+        // Stopped here, its record waits for room on the disk: the retry writes it with how it
+        // really ended, which a recovery would replace with "recovered".
+        if (m_savesPending.contains(name)) return true;
         // A recording that another process of the program is making now, such as a
         // command-line recording, is not unfinished.
         try {

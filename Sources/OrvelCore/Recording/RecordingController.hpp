@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -346,6 +347,9 @@ private:
     std::optional<std::string> m_microphoneUID;
     std::optional<RecordingInfo> m_lastSaved;
     std::optional<std::string> m_activeID;
+    // The stopped recordings whose record the disk had no room for, while `saveStopped` still
+    // retries them: they are this program's own, not unfinished ones for recovery to take up.
+    std::set<std::string> m_savesPending;
     CaptureWatchdog::Expect m_expect;
     CaptureWatchdog::Verdict m_verdict = CaptureWatchdog::Verdict::waiting();
     std::vector<CaptureIssue> m_issues;

@@ -209,6 +209,8 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
     constexpr int attempts = 240; // two hours of retries
     RecordingInfo saved = record;
     if (attempt > 0) {
+        // No longer pending unless this try fails too and schedules the next one.
+        m_savesPending.erase(record.id);
         // Edits saved meanwhile are kept. A recording deleted meanwhile stays deleted; one whose
         // folder still holds its media has no readable record only because none could be written
         // (the disk was full already at the start) or it was removed: the stop's is written.
@@ -246,6 +248,7 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
         }
     }
     if (attempt + 1 >= attempts) return;
+    m_savesPending.insert(record.id);
     m_services.mainQueue.after(30s, weakly([this, record, attempt] { saveStopped(record, attempt + 1); }));
 }
 
