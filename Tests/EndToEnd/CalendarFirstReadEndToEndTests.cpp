@@ -59,17 +59,19 @@ std::string utcStamp(std::chrono::system_clock::time_point time) {
 
 // A session bus whose calendar store holds one calendar, "Work", with the events given, and
 // whose source registry (the store's first service, which every read of it starts) waits to
-// start until `open` is called. The bus and the store have HOME and the XDG folders in a folder
-// of their own. The bus offers the store's services alone: a call to any other name (the
-// keyring, a tray) fails at once rather than starting the desktop's own.
+// start until `open` is called, or fails to start when `refuse` is. The bus and the store have
+// HOME and the XDG folders in a folder of their own. The bus offers the store's services alone:
+// a call to any other name (the keyring, a tray) fails at once rather than starting the
+// desktop's own.
 class HeldCalendarStore {
 public:
     explicit HeldCalendarStore(const std::vector<std::string>& vevents) {
         const auto home = m_folder / "home";
         const auto services = m_folder / "services";
         std::filesystem::create_directories(services);
-        for (const char* name : {"org.gnome.evolution.dataserver.Calendar8", "org.gnome.evolution.dataserver.AddressBook10",
-                                 "org.gnome.evolution.dataserver.UserPrompter0", "ca.desrt.dconf"}) {
+        for (const char* name :
+             {"org.gnome.evolution.dataserver.Calendar8", "org.gnome.evolution.dataserver.AddressBook10",
+              "org.gnome.evolution.dataserver.UserPrompter0", "ca.desrt.dconf"}) {
             const auto file = serviceFiles / (std::string(name) + ".service");
             if (std::filesystem::exists(file)) std::filesystem::copy_file(file, services / file.filename());
         }
@@ -79,8 +81,10 @@ public:
             return;
         }
         const auto held = m_folder / "held-registry";
-        std::ofstream(held) << "#!/bin/sh\n: > '" << (m_folder / "asked").string() << "'\nwhile [ ! -e '"
-                            << (m_folder / "open").string() << "' ]; do sleep 0.05; done\nexec " << registry << "\n";
+        const std::string decided = (m_folder / "decided").string();
+        std::ofstream(held) << "#!/bin/sh\n: > '" << (m_folder / "asked").string() << "'\nwhile [ ! -e '" << decided
+                            << "' ]; do sleep 0.05; done\ngrep -q refused '" << decided << "' && exit 1\nexec "
+                            << registry << "\n";
         std::filesystem::permissions(held, std::filesystem::perms::owner_all);
         std::ofstream(services / (std::string(registryName) + ".service"))
             << "[D-BUS Service]\nName=" << registryName << "\nExec=" << held.string() << "\n";
@@ -131,7 +135,9 @@ public:
     // Whether the program asked for the store, which then waits for `open`.
     bool asked() const { return std::filesystem::exists(m_folder / "asked"); }
     // Lets the store start.
-    void open() const { std::ofstream(m_folder / "open") << ""; }
+    void open() const { writeFileAtomically(m_folder / "decided", "open\n"); }
+    // Makes the store's start fail, as on a computer where it is broken.
+    void refuse() const { writeFileAtomically(m_folder / "decided", "refused\n"); }
 
     std::string address; // of the bus; empty with `problem` set when it did not start
     std::string problem;
@@ -149,9 +155,9 @@ std::string accessibilityBusAddress() {
         g_clear_error(&error);
         return {};
     }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                  &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+                                    G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     g_object_unref(bus);
     if (!reply) {
         g_clear_error(&error);
@@ -212,20 +218,23 @@ TEST(CalendarFirstReadEndToEnd, theHomeSaysNothingOfTheCalendarsUntilTheirFirstR
     ASSERT_FALSE(accessibility.empty()) << "the test session's bus gives no accessibility bus";
 
     const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    const std::string review = "BEGIN:VEVENT\r\nUID:review\r\nDTSTAMP:" + utcStamp(now) + "\r\nDTSTART:" +
-                               utcStamp(now - 10min) + "\r\nDTEND:" + utcStamp(now + 35min) +
+    const std::string review = "BEGIN:VEVENT\r\nUID:review\r\nDTSTAMP:" + utcStamp(now) +
+                               "\r\nDTSTART:" + utcStamp(now - 10min) + "\r\nDTEND:" + utcStamp(now + 35min) +
                                "\r\nSUMMARY:Design review\r\nEND:VEVENT\r\n";
     struct Case {
         const char* name;
         std::vector<std::string> events;
-        const char* answered; // what the home says once the read has answered
+        bool starts;          // whether the store's start succeeds
+        const char* answered; // what the home says once the start and the read have answered
     };
     const Case cases[] = {
-        {"a calendar with a meeting", {review}, "Design review"},
-        {"an empty calendar", {}, "Nothing on your calendars for the next seven days."},
+        {"a calendar with a meeting", {review}, true, "Design review"},
+        {"an empty calendar", {}, true, "Nothing on your calendars for the next seven days."},
+        // A store that never answers is a computer without calendars to read.
+        {"a store that fails to start", {review}, false, "No calendar connected"},
     };
     // Every notice the agenda can give; none is true while the store has not answered.
-    const char* notices[] = {"No calendar connected", "Connect Calendar", "No upcoming meetings",
+    const char* notices[] = {"No calendar connected",     "Connect Calendar",       "No upcoming meetings",
                              "Nothing on your calendars", "Calendar access is off", "Calendars not read in full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +269,12 @@ TEST(CalendarFirstReadEndToEnd, theHomeSaysNothingOfTheCalendarsUntilTheirFirstR
             EXPECT_FALSE(shows(notice)) << "said while the first read is out: " << notice;
         EXPECT_FALSE(shows("Design review")) << "a meeting listed before the store answered";
 
-        // The store starts and answers: the home says what the calendar holds.
-        store.open();
+        // The store starts and answers, and the home says what the calendar holds; or its start
+        // fails, and the home says that no calendar is read.
+        if (c.starts)
+            store.open();
+        else
+            store.refuse();
         EXPECT_TRUE(DictationDesktop::waitFor([&] { return shows(c.answered); }, 20s))
             << describeDesktop() << daemon.error();
         daemon.signal(SIGTERM);

@@ -44,14 +44,13 @@ SessionBusService::~SessionBusService() {
 void SessionBusService::serve() {
     g_main_context_push_thread_default(m_context);
     GError* error = nullptr;
-    GDBusConnection* bus =
-        m_busAddress.empty()
-            ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)
-            : g_dbus_connection_new_for_address_sync(
-                  m_busAddress.c_str(),
-                  GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                  nullptr, nullptr, &error);
+    GDBusConnection* bus = m_busAddress.empty()
+                               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)
+                               : g_dbus_connection_new_for_address_sync(
+                                     m_busAddress.c_str(),
+                                     GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                     nullptr, nullptr, &error);
     if (!bus) {
         g_clear_error(&error);
         SessionBusCallbacks::settle(this, false);

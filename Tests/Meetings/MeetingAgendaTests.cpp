@@ -408,7 +408,8 @@ TEST_F(MeetingAgendaTest, nothingIsSaidOfTheCalendarsWhileTheirStoreStarts) {
         bool answers;
         Notice after;
     };
-    for (const Case c : {Case{"the store answers", true, Notice::empty}, Case{"it does not", false, Notice::disconnected}}) {
+    for (const Case c :
+         {Case{"the store answers", true, Notice::empty}, Case{"it does not", false, Notice::disconnected}}) {
         SCOPED_TRACE(c.name);
         local.status = Authorization::notDetermined;
         local.startsStill = true;
