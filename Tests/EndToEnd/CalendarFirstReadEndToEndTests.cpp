@@ -82,9 +82,10 @@ public:
         }
         const auto held = m_folder / "held-registry";
         const std::string decided = (m_folder / "decided").string();
-        std::ofstream(held) << "#!/bin/sh\n: > '" << (m_folder / "asked").string() << "'\nwhile [ ! -e '" << decided
-                            << "' ]; do sleep 0.05; done\ngrep -q refused '" << decided << "' && exit 1\nexec "
-                            << registry << "\n";
+        // It waits a minute at most, so that it never outlives a test that ended early.
+        std::ofstream(held) << "#!/bin/sh\n: > '" << (m_folder / "asked").string() << "'\nwaited=0\nwhile [ ! -e '"
+                            << decided << "' ] && [ $waited -lt 1200 ]; do sleep 0.05; waited=$((waited + 1)); done\n"
+                            << "grep -q open '" << decided << "' 2>/dev/null || exit 1\nexec " << registry << "\n";
         std::filesystem::permissions(held, std::filesystem::perms::owner_all);
         std::ofstream(services / (std::string(registryName) + ".service"))
             << "[D-BUS Service]\nName=" << registryName << "\nExec=" << held.string() << "\n";
@@ -124,7 +125,8 @@ public:
 
     ~HeldCalendarStore() {
         if (!m_bus) return;
-        // The store's services end with their bus.
+        // A registry still held gives up, and the store's services end with their bus.
+        if (!std::filesystem::exists(m_folder / "decided")) refuse();
         m_bus->signal(SIGTERM);
         m_bus->wait(10s);
     }
