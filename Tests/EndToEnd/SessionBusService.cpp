@@ -20,11 +20,13 @@ struct SessionBusCallbacks {
     static void lost(GDBusConnection*, const gchar*, gpointer user) { settle(user, false); }
 };
 
-SessionBusService::SessionBusService(std::string name, std::string path, std::string interfaceXML, Answer answer)
+SessionBusService::SessionBusService(std::string name, std::string path, std::string interfaceXML, Answer answer,
+                                     std::string busAddress)
     : m_name(std::move(name))
     , m_path(std::move(path))
     , m_interfaceXML(std::move(interfaceXML))
-    , m_answer(std::move(answer)) {
+    , m_answer(std::move(answer))
+    , m_busAddress(std::move(busAddress)) {
     m_context = g_main_context_new();
     m_loop = g_main_loop_new(m_context, FALSE);
     m_thread = std::thread([this] { serve(); });
@@ -42,7 +44,13 @@ SessionBusService::~SessionBusService() {
 void SessionBusService::serve() {
     g_main_context_push_thread_default(m_context);
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = m_busAddress.empty()
+                               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)
+                               : g_dbus_connection_new_for_address_sync(
+                                     m_busAddress.c_str(),
+                                     GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                     nullptr, nullptr, &error);
     if (!bus) {
         g_clear_error(&error);
         SessionBusCallbacks::settle(this, false);

@@ -22,6 +22,7 @@ public:
         : m_queue(queue) {}
 
     Authorization authorization() override { return status; }
+    bool starting() override { return startsStill; }
     std::vector<Event> events(Date, Date) override {
         ADD_FAILURE() << "the agenda waited for the calendar store";
         return {};
@@ -46,7 +47,15 @@ public:
         completion(std::move(reading));
     }
 
+    // The store's first start ends: it answered (full access) or not, and says so.
+    void finishStart(bool answered) {
+        startsStill = false;
+        if (answered) status = Authorization::fullAccess;
+        changed.emit();
+    }
+
     Authorization status = Authorization::notDetermined;
+    bool startsStill = false;
     std::vector<Event> stored;
     std::vector<std::pair<Date, Date>> asked;
     bool holding = false;
@@ -386,6 +395,41 @@ TEST_F(MeetingAgendaTest, nothingIsSaidOfTheCalendarsUntilTheirFirstReadAnswers)
         local.answer();
         local.holding = false;
     }
+}
+
+// The store's first start is part of the calendars' first read: while it is in hand the agenda
+// says neither that no calendar is connected nor that they are empty. A store that answers then
+// gives its read; one that does not is a computer without calendars.
+TEST_F(MeetingAgendaTest, nothingIsSaidOfTheCalendarsWhileTheirStoreStarts) {
+    using AgendaListing::Notice;
+    const auto notice = [this] { return AgendaListing::content(agenda, now()).notice; };
+    struct Case {
+        const char* name;
+        bool answers;
+        Notice after;
+    };
+    for (const Case c :
+         {Case{"the store answers", true, Notice::empty}, Case{"it does not", false, Notice::disconnected}}) {
+        SCOPED_TRACE(c.name);
+        local.status = Authorization::notDetermined;
+        local.startsStill = true;
+        onlineCalendars.bump(); // a change of connections starts the agenda over
+        queue.runPending();
+        EXPECT_FALSE(agenda.connected);
+        EXPECT_EQ(notice(), Notice::none) << "the store is starting";
+
+        local.finishStart(c.answers);
+        queue.runPending(); // the store's notice refreshes the agenda, which reads it
+        EXPECT_EQ(notice(), c.after);
+    }
+
+    // Calendars the user chose not to read are no part of a start.
+    local.status = Authorization::notDetermined;
+    local.startsStill = true;
+    onlineCalendars.usesLocal = false;
+    onlineCalendars.bump();
+    queue.runPending();
+    EXPECT_EQ(notice(), Notice::disconnected);
 }
 
 TEST_F(MeetingAgendaTest, anEqualListStillReachesOnChangeAndAPreviewStays) {

@@ -109,8 +109,10 @@ std::size_t Content::meetingCount() const {
 Content content(const MeetingAgenda& agenda, Date now) {
     Content made = content(agenda.meetings(), agenda.connected, agenda.accessDenied, agenda.previewing(),
                            agenda.loadError, now, agenda.localIncomplete);
-    // Until the first read answers, an empty list is no news: nothing is said of the calendars.
-    if (agenda.firstReadPending && made.notice == Notice::empty) made.notice = Notice::none;
+    // Until the first read answers, an empty list is no news: nothing is said of the calendars,
+    // neither that they are empty nor that none is connected.
+    if (agenda.firstReadPending && (made.notice == Notice::empty || made.notice == Notice::disconnected))
+        made.notice = Notice::none;
     return made;
 }
 

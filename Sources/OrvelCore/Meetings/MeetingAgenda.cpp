@@ -96,7 +96,10 @@ void MeetingAgenda::refresh(Date now) {
         connected = online.usesLocalCalendars() && status == Authorization::fullAccess;
         accessDenied = isRefused(status);
         if (!connected) m_hasRead = false;
-        firstReadPending = connected && !m_hasRead;
+        // A store still starting has not said yet whether the calendars can be read: that is
+        // part of their first read, not "no calendar connected".
+        const bool storeStarting = !connected && online.usesLocalCalendars() && local.starting();
+        firstReadPending = (connected && !m_hasRead) || storeStarting;
         changed.emit();
         if (!connected) {
             dropLocalMeetings();

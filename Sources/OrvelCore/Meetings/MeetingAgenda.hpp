@@ -77,8 +77,8 @@ public:
     std::optional<std::string> loadError;
     bool loading = false;
     bool localIncomplete = false; // the last read of this computer's calendars left something out
-    // The calendars are connected but their first read has not answered: an empty list says
-    // nothing yet of what they hold.
+    // The calendars are connected but their first read has not answered, or this computer's
+    // calendar store is still starting: an empty list says nothing yet of what they hold.
     bool firstReadPending = false;
     Signal<> changed;
 

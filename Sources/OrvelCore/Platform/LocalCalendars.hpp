@@ -22,7 +22,7 @@ namespace tovrin {
 // event that does not answer in its time is left out on its own, and the read says so: what
 // did answer is kept.
 //
-// Threading: `authorization` may be called on any thread. `events` waits for the store (a few
+// Threading: `authorization` and `starting` may be called on any thread. `events` waits for the store (a few
 // seconds at most) and is for threads other than the main thread; the main thread uses
 // `readEvents`, which never waits. `requestAccess` and `openSettings` are called on the main
 // thread, and `changed` is emitted there.
@@ -72,6 +72,10 @@ public:
     virtual ~LocalCalendars() = default;
 
     virtual Authorization authorization() = 0;
+    // The store's first start is still in hand: whether it answers is not known yet, so its
+    // access says nothing of the user's calendars. `changed` is emitted when the start ends,
+    // whether the store answered or not.
+    virtual bool starting() { return false; }
     // The events from `from` to `to`, in all calendars, without those that did not answer in
     // time. Waits for the store: not on the main thread.
     virtual std::vector<Event> events(std::chrono::system_clock::time_point from,

@@ -190,6 +190,7 @@ public:
     Store& operator=(const Store&) = delete;
 
     bool answered() const { return m_answered.load(); }
+    bool starting() const { return m_firstStart.load(); }
 
     // Runs `work` on the store's thread after the work in hand, without waiting for it.
     void post(std::function<void()> work) {
@@ -259,6 +260,14 @@ private:
 public:
     // Connects to the registry unless it answered already, then to its calendars. Store thread.
     void start() {
+        // The first start ends here whatever its answer, and says so: until then nothing is
+        // known of the calendars, after it a store that did not answer reads as none.
+        struct FirstStartEnds {
+            Store& store;
+            ~FirstStartEnds() {
+                if (store.m_firstStart.exchange(false)) store.m_notify();
+            }
+        } firstStartEnds{*this};
         if (m_registry || !EdsLocalCalendars::sessionBus()) return;
         auto* registry = blocking(m_limits.registry, [](GCancellable* cancellable, GError** error) {
             return e_source_registry_new_sync(cancellable, error);
@@ -285,7 +294,7 @@ public:
                 GConnectFlags(0)));
         syncCalendars();
         m_answered = true;
-        m_notify();
+        if (!m_firstStart) m_notify(); // otherwise the first start's end says it
     }
 
     std::size_t calendarCount() const { return m_calendars.size(); }
@@ -746,6 +755,7 @@ private:
     GMainLoop* m_loop;
     ICalTimezone* m_zone;
     std::atomic<bool> m_answered = false;
+    std::atomic<bool> m_firstStart = true; // the start posted when the object was made is in hand
     std::mutex m_blockingMutex;
     bool m_stopping = false;            // guarded by m_blockingMutex
     GCancellable* m_blocking = nullptr; // the call in hand; guarded by m_blockingMutex
@@ -784,6 +794,10 @@ EdsLocalCalendars::~EdsLocalCalendars() {
 
 LocalCalendars::Authorization EdsLocalCalendars::authorization() {
     return m_store->answered() ? Authorization::fullAccess : Authorization::notDetermined;
+}
+
+bool EdsLocalCalendars::starting() {
+    return m_store->starting();
 }
 
 std::vector<LocalCalendars::Event> EdsLocalCalendars::events(TimePoint from, TimePoint to) {

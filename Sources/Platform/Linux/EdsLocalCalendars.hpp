@@ -40,6 +40,8 @@ public:
     EdsLocalCalendars& operator=(const EdsLocalCalendars&) = delete;
 
     Authorization authorization() override;
+    // From the making of this object until its first start of the store has answered or failed.
+    bool starting() override;
     std::vector<Event> events(std::chrono::system_clock::time_point from,
                               std::chrono::system_clock::time_point to) override;
     void readEvents(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to,
