@@ -536,7 +536,7 @@ void SpaceView::returnControl() {
             if (!m_content->isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus)) continue;
             if (!stop->isVisible() || !stop->isEnabled()) continue;
             if (!first) first = stop;
-            if (nameForScreenReader(*stop) == m_returningControl->name) same = stop;
+            if (!m_returningControl->name.isEmpty() && nameForScreenReader(*stop) == m_returningControl->name) same = stop;
         }
         QWidget* landing = same ? same : first;
         if (landing && m_list && (landing == m_list || m_list->isAncestorOf(landing))) {
@@ -567,7 +567,14 @@ void SpaceView::returnKeyboard(const OpenRecording& row) {
     if (asked) return;
     QTimer::singleShot(0, this, [this, asked = LaterFocus()] {
         const auto returning = std::exchange(m_returning, std::nullopt);
-        if (!m_list || !returning || asked.overtaken()) return;
+        if (!returning || asked.overtaken()) return;
+        if (!m_list) {
+            // No list on the page (no team storage yet, a listing that failed): its first
+            // control, or else its entry in the sidebar.
+            m_returningControl = ControlReturn{QString(), asked};
+            returnControl();
+            return;
+        }
         m_list->setCurrentItem(*returning);
         m_list->setFocus(Qt::OtherFocusReason);
     });

@@ -110,12 +110,25 @@ void RecordingsRoot::refresh() {
     // Search, which opens it again, rather than on to whatever follows the field.
     const bool leavesSearch = m_searching && !m_model.searching && searchFieldHasKeyboard();
     m_searching = m_model.searching;
+    // A page left while it holds the keyboard (its Back, Ctrl+[) takes the keyboard with it,
+    // also when the page came by a link and no row had the keyboard before it: the keyboard
+    // goes to the row of the recording left, as after a page opened from its row.
+    const bool leavesPage = pageHasKeyboard();
     auto back = showScreen();
     // Screens and their sections are made again as the model changes: Tab still goes from the
     // sidebar down the page in the order shown.
     KeyboardFocus::arrangeTabOrder(*this);
+    if (back && leavesPage) back->keyboard = true;
     if (back && m_searchAsked) back->keyboard = false;
     if (back) giveBack(*back);
+    // Ask lists no recordings to come back to: a page left for it gives the keyboard to its
+    // question field, where Ctrl+L puts it.
+    if (!back && leavesPage && !m_searchAsked && m_screen == HomeScreens::Screen::ask)
+        QTimer::singleShot(0, this, [this, asked = LaterFocus()] {
+            if (asked.overtaken()) return;
+            ++m_model.askFocus;
+            m_model.changed.emit();
+        });
     if (leavesSearch) m_sidebar->searchButton()->setFocus(Qt::OtherFocusReason);
     const bool page = m_screen == HomeScreens::Screen::detail || m_screen == HomeScreens::Screen::voiceNote;
     if (page && before != m_shown) enterPage();
@@ -267,6 +280,12 @@ bool RecordingsRoot::listHasKeyboard() const {
         return list && (focus == list || list->isAncestorOf(focus));
     }
     return false;
+}
+
+bool RecordingsRoot::pageHasKeyboard() const {
+    if (m_screen != HomeScreens::Screen::detail && m_screen != HomeScreens::Screen::voiceNote) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return m_current && focus && m_current->isAncestorOf(focus);
 }
 
 bool RecordingsRoot::searchFieldHasKeyboard() const {

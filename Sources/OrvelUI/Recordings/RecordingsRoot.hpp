@@ -66,6 +66,8 @@ private:
     // Whether the list of the screen shown (the home's, a space's, My dictations') has the keyboard.
     bool listHasKeyboard() const;
     bool searchFieldHasKeyboard() const;
+    // Whether a recording's or a voice note's page is shown and holds the keyboard.
+    bool pageHasKeyboard() const;
     // A recording's or a voice note's page that just opened takes the keyboard on its first stop.
     void enterPage();
     void refreshTeamIfNeeded();
