@@ -68,11 +68,14 @@ enum class Toolkit { qt, gtk3, gtk4 };
 
 // How a GTK test window is drawn: `filler` labels above the fields, and the fields inside
 // `depth` boxes, one in the other (a big or deep accessible tree). With `hiddenEntryHolding`,
-// the password field is a GTK 4 entry with its visibility off, holding that text.
+// the password field is a GTK 4 entry with its visibility off, holding that text. With
+// `passwordInDialog`, `focusThePasswordField` opens a modal dialog whose password field has the
+// focus as it opens, and the reports give that field.
 struct WindowVariant {
     int filler = 0;
     int depth = 0;
     std::string hiddenEntryHolding;
+    bool passwordInDialog = false;
 };
 
 // The test window in its own process, killed when this goes.

@@ -9,6 +9,7 @@ namespace tovrin {
 namespace {
 
 constexpr const char* focusEvent = "object:state-changed:focused";
+constexpr const char* activeEvent = "object:state-changed:active";
 // The element that just took the focus answers at once; one that does not costs this much.
 constexpr gint questionTimeoutMilliseconds = 250;
 
@@ -35,6 +36,14 @@ AtspiFocusWatch::AtspiFocusWatch(std::function<bool()> wanted, std::function<voi
         clearError(error);
         g_object_unref(m_listener);
         m_listener = nullptr;
+        return;
+    }
+    // Without the windows' activations a dialog that opens with its field focused goes unseen
+    // and the focus told before it is trusted; the look at the press then searches.
+    if (!atspi_event_listener_register(m_listener, activeEvent, &error)) {
+        Log::warning(std::string("dictation: cannot follow the active window: ") +
+                     (error ? error->message : "no answer"));
+        clearError(error);
     }
 }
 
@@ -44,12 +53,20 @@ AtspiFocusWatch::~AtspiFocusWatch() {
     GError* error = nullptr;
     atspi_event_listener_deregister(m_listener, focusEvent, &error);
     clearError(error);
+    atspi_event_listener_deregister(m_listener, activeEvent, &error);
+    clearError(error);
     g_object_unref(m_listener);
 }
 
 void AtspiFocusWatch::clear() {
     if (m_last && m_last->element) g_object_unref(m_last->element);
     m_last.reset();
+    clearActivated();
+}
+
+void AtspiFocusWatch::clearActivated() {
+    if (m_activated && m_activated->element) g_object_unref(m_activated->element);
+    m_activated.reset();
 }
 
 bool AtspiFocusWatch::drawsMaskedText(AtspiAccessible* element) {
@@ -83,9 +100,13 @@ void AtspiFocusWatch::took(AtspiAccessible* element) {
     }
     const AtspiRole role = atspi_accessible_get_role(element, &error);
     if (error) {
-        // No answer: nothing is known of the element, so the look at a key press searches.
+        // No answer yet: GTK 4 announces a field of a window that is opening before the field
+        // is on the bus. The look at a key press asks it again, and searches when it still
+        // does not answer.
         clearError(error);
-        clear();
+        g_object_ref(element);
+        if (m_last && m_last->element) g_object_unref(m_last->element);
+        m_last = Focus{.element = element, .process = static_cast<pid_t>(process), .unanswered = true};
         return;
     }
     gchar* name = atspi_role_get_name(role);
@@ -101,9 +122,33 @@ void AtspiFocusWatch::took(AtspiAccessible* element) {
     if (m_wanted && m_wanted() && m_onFocus) m_onFocus(m_last->passwordField);
 }
 
+void AtspiFocusWatch::windowActivated(AtspiAccessible* window) {
+    atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
+    GError* error = nullptr;
+    const guint process = atspi_accessible_get_process_id(window, &error);
+    if (error) {
+        // Some window of an unknown application: the focus told before is only doubted.
+        clearError(error);
+        if (m_last) m_last->lost = true;
+        clearActivated();
+        return;
+    }
+    if (static_cast<pid_t>(process) == ::getpid()) {
+        clearActivated();
+        return;
+    }
+    // The focus may have moved into this window without an event of its own.
+    if (m_last) m_last->lost = true;
+    g_object_ref(window);
+    clearActivated();
+    m_activated = Window{.element = window, .process = static_cast<pid_t>(process)};
+}
+
 void AtspiFocusWatch::received(AtspiEvent* event, void* watch) {
     auto* self = static_cast<AtspiFocusWatch*>(watch);
-    if (event->source) {
+    if (event->source && event->type && g_str_has_prefix(event->type, activeEvent)) {
+        if (event->detail1 == 1) self->windowActivated(event->source);
+    } else if (event->source) {
         if (event->detail1 == 1) {
             self->took(event->source);
         } else if (self->m_last && self->m_last->element) {
