@@ -206,8 +206,7 @@ TestWindow::TestWindow(Toolkit toolkit, const std::string& focus, Variant varian
                                            "--focus", focus, "--filler", std::to_string(variant.filler), "--depth",
                                            std::to_string(variant.depth), "--password-focus-on",
                                            (m_folder / "focus-password").string(), "--hidden-entry-holding",
-                                           variant.hiddenEntryHolding};
-        if (variant.passwordInDialog) arguments.push_back("--password-in-dialog");
+                                           variant.hiddenEntryHolding, "--dialog-focus", variant.dialogFocus};
         spawn(std::move(arguments));
         return;
     }
@@ -251,7 +250,7 @@ std::optional<TestWindow::Report> TestWindow::report() const {
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
     if (object.isEmpty()) return std::nullopt;
     return Report{object["text"].toString().toStdString(), object["password"].toString().toStdString(),
-                  object["focus"].toString().toStdString()};
+                  object["focus"].toString().toStdString(), object["dialog"].toBool()};
 }
 
 namespace {
