@@ -340,6 +340,11 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
 
 } // namespace
 
+AtspiAccessible* focusedElementWithin(AtspiAccessible* root, std::chrono::milliseconds limit) {
+    FocusSearch search(Clock::now() + limit);
+    return search.find(root).release();
+}
+
 AtspiAccessibility::AtspiAccessibility()
     : AtspiAccessibility(Options{}) {}
 

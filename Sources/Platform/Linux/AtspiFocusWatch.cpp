@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "Platform/Linux/AtspiAccessibility.hpp"
 
 namespace tovrin {
 namespace {
@@ -12,6 +13,12 @@ constexpr const char* focusEvent = "object:state-changed:focused";
 constexpr const char* activeEvent = "object:state-changed:active";
 // The element that just took the focus answers at once; one that does not costs this much.
 constexpr gint questionTimeoutMilliseconds = 250;
+// A window that opens puts its parts on the bus within a moment: they are looked for every
+// 100 ms for two seconds, each look a short search of that window alone (this thread answers
+// nothing else meanwhile).
+constexpr guint lookIntervalMilliseconds = 100;
+constexpr int looks = 20;
+constexpr std::chrono::milliseconds lookLimit{40};
 
 void clearError(GError*& error) {
     if (error) g_error_free(error);
@@ -48,6 +55,7 @@ AtspiFocusWatch::AtspiFocusWatch(std::function<bool()> wanted, std::function<voi
 }
 
 AtspiFocusWatch::~AtspiFocusWatch() {
+    if (m_lookSource) g_source_remove(m_lookSource);
     clear();
     if (!m_listener) return;
     GError* error = nullptr;
@@ -107,6 +115,7 @@ void AtspiFocusWatch::took(AtspiAccessible* element) {
         g_object_ref(element);
         if (m_last && m_last->element) g_object_unref(m_last->element);
         m_last = Focus{.element = element, .process = static_cast<pid_t>(process), .unanswered = true};
+        lookAgainSoon();
         return;
     }
     gchar* name = atspi_role_get_name(role);
@@ -142,6 +151,41 @@ void AtspiFocusWatch::windowActivated(AtspiAccessible* window) {
     g_object_ref(window);
     clearActivated();
     m_activated = Window{.element = window, .process = static_cast<pid_t>(process)};
+    lookAgainSoon();
+}
+
+void AtspiFocusWatch::lookAgainSoon() {
+    // A look that finds the element unanswered again does not start the looks over.
+    if (m_looking) return;
+    m_looksLeft = looks;
+    if (!m_lookSource) m_lookSource = g_timeout_add(lookIntervalMilliseconds, &AtspiFocusWatch::lookAgain, this);
+}
+
+int AtspiFocusWatch::lookAgain(void* watch) {
+    auto* self = static_cast<AtspiFocusWatch*>(watch);
+    AtspiAccessible* found = nullptr;
+    if (self->m_last && self->m_last->unanswered && self->m_last->element) {
+        found = self->m_last->element;
+        g_object_ref(found);
+    } else if (self->m_activated && self->m_activated->element) {
+        atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
+        found = focusedElementWithin(self->m_activated->element, lookLimit);
+    }
+    // Told as a focus event would tell it; an element that still does not answer stays
+    // unanswered, to be asked again.
+    if (found) {
+        self->m_looking = true;
+        self->took(found);
+        self->m_looking = false;
+        g_object_unref(found);
+    }
+    const bool known = !self->m_activated && self->m_last && !self->m_last->unanswered;
+    const bool nothingToAsk = !self->m_activated && !(self->m_last && self->m_last->unanswered);
+    if (known || nothingToAsk || --self->m_looksLeft <= 0) {
+        self->m_lookSource = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void AtspiFocusWatch::received(AtspiEvent* event, void* watch) {

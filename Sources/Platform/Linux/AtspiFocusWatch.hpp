@@ -67,12 +67,20 @@ private:
     void windowActivated(AtspiAccessible* window);
     void clear();
     void clearActivated();
+    // Asks again, a few times a second for a while, what the last event could not tell: the
+    // role of an element that was not on the bus yet, the focused field of a window that
+    // became active without a focus event.
+    void lookAgainSoon();
+    static int lookAgain(void* watch);
 
     std::function<bool()> m_wanted;
     std::function<void(bool)> m_onFocus;
     AtspiEventListener* m_listener = nullptr;
     std::optional<Focus> m_last;
     std::optional<Window> m_activated;
+    unsigned int m_lookSource = 0; // the GLib timeout of the next look, 0 when none is due
+    int m_looksLeft = 0;
+    bool m_looking = false;
 };
 
 } // namespace tovrin
