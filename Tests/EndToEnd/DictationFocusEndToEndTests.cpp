@@ -44,15 +44,15 @@ const WindowCase windowCases[] = {
     {"gtk4Of2500Widgets", Toolkit::gtk4, {.filler = 2500, .depth = 3}, true, false},
     {"gtk4Of2500WidgetsFocusedBeforeTheStart", Toolkit::gtk4, {.filler = 2500, .depth = 3}, false, false},
     {"gtk4Field45BoxesDeep", Toolkit::gtk4, {.depth = 45}, true, false},
+    {"gtk3Field45BoxesDeepFocusedBeforeTheStart", Toolkit::gtk3, {.depth = 45}, false, false},
+    {"stoppedQt", Toolkit::qt, {}, true, true},
+    {"stoppedGtk4", Toolkit::gtk4, {}, true, true},
+    {"stoppedGtk3FocusedBeforeTheStart", Toolkit::gtk3, {}, false, true},
     // A password prompt over a window of 1,200 labels whose text field had the focus: the
     // prompt's field has the focus as it opens, which GTK 4 announces before that field is on
     // the accessibility bus, or not at all.
     {"gtk4DialogOpenedWithItsPasswordFieldFocused", Toolkit::gtk4, {.filler = 1200, .dialogFocus = "password"}, true,
      false},
-    {"gtk3Field45BoxesDeepFocusedBeforeTheStart", Toolkit::gtk3, {.depth = 45}, false, false},
-    {"stoppedQt", Toolkit::qt, {}, true, true},
-    {"stoppedGtk4", Toolkit::gtk4, {}, true, true},
-    {"stoppedGtk3FocusedBeforeTheStart", Toolkit::gtk3, {}, false, true},
 };
 
 void PrintTo(const WindowCase& given, std::ostream* out) {
