@@ -1,7 +1,7 @@
 // The start of a dictation's capture, per kind of microphone the sound server can make here,
 // never run by the tests:
 //
-//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon]
+//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon,appeared]
 //
 // Each kind of source is made with pactl load-module: a microphone remapped from an idle
 // sink's monitor, the monitor itself, echo-cancelled microphones over a remap of it (speex and
@@ -42,6 +42,11 @@
 // or the tovrin program, start=daemon reads "unavailable" and why, as it does for the
 // monitor, which the daemon takes for no microphone; a round the daemon keeps nothing of
 // says so, with the daemon's last word on it, and the next one runs.
+//
+// The fourth way, start=appeared, is the same road on a computer that had no microphone when
+// the program started: the session's microphone is taken away, the daemon starts with none
+// chosen, the kind's microphone appears 2 s later, and the rounds follow, printed as those of
+// start=daemon; round 1 is the first dictation after the microphone appeared.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -658,13 +663,15 @@ struct Round {
 // chosen; it keeps a copy of every capture.
 class Daemon {
 public:
+    // No `microphone`: none is chosen, the system default is taken.
     Daemon(const std::filesystem::path& tovrin, const std::string& microphone) {
         const auto home = m_folder / "home";
         InstalledModel::installBytes(dogModel(), *ModelRegistry::find("whisper-base.en"), home / ".local" / "share");
         std::filesystem::create_directories(home / ".config" / "tovrin");
+        const std::string chosen = microphone.empty() ? "" : R"("microphoneID": ")" + microphone + R"(", )";
         writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
-                            R"({"recording": {"microphoneID": ")" + microphone +
-                                R"(", "liveTranscription": "off"}, "onboarding": {"completed": true}})");
+                            R"({"recording": {)" + chosen +
+                                R"("liveTranscription": "off"}, "onboarding": {"completed": true}})");
         auto environment = ChildProcess::homeIn(m_folder.path());
         environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/"; // nothing is downloaded
         environment["QT_QPA_PLATFORM"] = "xcb";
@@ -794,6 +801,76 @@ void measure(const std::filesystem::path& tovrin, const Kind& kind, int rounds, 
                   {"daemon_press_to_first_sample_ms", &daemonSaid}});
 }
 
+// The session's own microphone taken away while it lives, and put back as it was after.
+class NoSessionMicrophone {
+public:
+    NoSessionMicrophone() {
+        const std::string modules = shell("pactl list modules short 2>/dev/null");
+        for (std::size_t at = 0; at < modules.size();) {
+            const std::size_t end = std::min(modules.find('\n', at), modules.size());
+            const std::string line = modules.substr(at, end - at);
+            at = end + 1;
+            const bool sessionMicrophone = line.find("module-remap-source") != std::string::npos &&
+                                           line.find("source_name=ci_mic ") != std::string::npos;
+            if (!sessionMicrophone) continue;
+            const std::size_t tab = line.find('\t');
+            const std::size_t arguments = line.find('\t', tab + 1);
+            m_arguments = line.substr(arguments + 1);
+            shell("pactl unload-module " + line.substr(0, tab));
+        }
+    }
+    ~NoSessionMicrophone() {
+        if (m_arguments.empty()) return;
+        shell("pactl load-module module-remap-source " + m_arguments + " >/dev/null 2>&1");
+        shell("pactl set-default-source ci_mic 2>/dev/null");
+    }
+    NoSessionMicrophone(const NoSessionMicrophone&) = delete;
+    NoSessionMicrophone& operator=(const NoSessionMicrophone&) = delete;
+
+private:
+    std::string m_arguments;
+};
+
+// The user's road on a computer that had no microphone when the program started: the daemon
+// starts with none chosen and none there, the kind's microphone appears 2 s later, and
+// `rounds` dictations follow; the first is the first after the microphone appeared.
+void measureAppeared(const std::filesystem::path& tovrin, const Kind& kind, int rounds, int deviceRound,
+                     const std::filesystem::path& signalFile, const std::vector<float>& signal48k) {
+    if (kind.name == "monitor") {
+        std::printf("kind=monitor start=appeared unavailable: the daemon takes no sink's monitor for a microphone\n");
+        std::fflush(stdout);
+        return;
+    }
+    NoSessionMicrophone away;
+    Daemon daemon(tovrin, "");
+    if (!daemon.failure().empty()) {
+        std::printf("kind=%s start=appeared unavailable: %s\n", kind.name.c_str(), daemon.failure().c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::this_thread::sleep_for(2s);
+    Devices devices(kind, deviceRound);
+    std::optional<PipeFeeder> feeder;
+    if (devices.ok() && kind.piped) feeder.emplace(devices.pipe(), signal48k);
+    if (!devices.ok() || (feeder && !feeder->ok())) {
+        std::printf("kind=%s start=appeared unavailable\n", kind.name.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const auto play = [&] { playIntoMicrophone(devices, feeder, signalFile); };
+    for (int number = 1; number <= rounds; ++number) {
+        const Round round = daemon.dictate(play);
+        std::printf("kind=%s start=appeared round=%d", kind.name.c_str(), number);
+        printRound("press_to_first_kept_ms", round.firstKeptMs);
+        printRound("lost_at_start_ms", round.lostMs);
+        printRound("daemon_press_to_first_sample_ms", round.daemonSaidMs);
+        if (!round.failure.empty()) std::printf(" (%s)", round.failure.c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        if (daemon.ended()) break;
+    }
+}
+
 } // namespace road
 
 bool listed(const std::string& list, const std::string& name) {
@@ -832,11 +909,11 @@ int run(int rounds, const std::string& only, const std::string& starts) {
 
     const std::filesystem::path tovrin = TOVRIN_EXECUTABLE;
     std::optional<std::string> noDaemon;
-    if (listed(starts, "daemon")) noDaemon = road::missing(tovrin);
+    if (listed(starts, "daemon") || listed(starts, "appeared")) noDaemon = road::missing(tovrin);
     const auto signalFile =
         std::filesystem::temp_directory_path() / ("capture_start_tones_" + std::to_string(::getpid()) + ".wav");
     const std::vector<float> signal48k = road::toneSignal(48000);
-    if (listed(starts, "daemon") && !noDaemon) {
+    if ((listed(starts, "daemon") || listed(starts, "appeared")) && !noDaemon) {
         std::printf("# start=daemon: %s, %d tones of %.0f ms starting %lld ms after the key goes down through XTEST\n",
                     tovrin.c_str(), road::toneCount, road::toneSeconds * 1000,
                     static_cast<long long>(road::signalAfterPress.count()));
@@ -878,6 +955,19 @@ int run(int rounds, const std::string& only, const std::string& starts) {
                           {"lost_at_start_ms", &lost},
                           {"sound_shorter_by_ms", &shorter}});
         }
+        if (listed(starts, "appeared")) {
+            if (noDaemon) {
+                std::printf("kind=%s start=appeared unavailable: %s\n", kind.name.c_str(), noDaemon->c_str());
+                std::fflush(stdout);
+            } else {
+                try {
+                    road::measureAppeared(tovrin, kind, rounds, ++round, signalFile, signal48k);
+                } catch (const std::exception& error) {
+                    std::printf("kind=%s start=appeared unavailable: %s\n", kind.name.c_str(), error.what());
+                    std::fflush(stdout);
+                }
+            }
+        }
         if (!listed(starts, "daemon")) continue;
         if (noDaemon) {
             std::printf("kind=%s start=daemon unavailable: %s\n", kind.name.c_str(), noDaemon->c_str());
@@ -911,7 +1001,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[index], "-s") == 0 && index + 1 < argc) {
             starts = argv[++index];
         } else {
-            std::fprintf(stderr, "usage: capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon]\n");
+            std::fprintf(stderr, "usage: capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon,appeared]\n");
             return 64;
         }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include "DictationDesktop.hpp"
 #include "EndToEnd/Accessibility.hpp"
@@ -14,6 +15,7 @@
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
@@ -191,6 +193,78 @@ TEST_F(NoMicrophoneDaemon, theTrayAndTheFirstRunWindowFollowAMicrophoneThatComes
     EXPECT_TRUE(trayShows("No microphone connected", true)) << ::testing::PrintToString(rows);
     EXPECT_TRUE(tipIsIdle(false)) << FakeStatusNotifierWatcher::toolTip(tray);
     EXPECT_TRUE(windowSaysNoMicrophone(true)) << describeDesktop();
+}
+
+// A microphone made from a sink's monitor (as a remap or an echo canceller makes one) that
+// appears while the program runs. An idle sink renders in blocks of two seconds and hands a new
+// stream its first sound only after the block under way, so the first dictation after the
+// microphone appeared heard its first words more than a second late, and lost the end. Before
+// the press the paused standby stream sits on the new microphone and holds its sink at the
+// dictation's latency; that dictation then hears the speech played into it.
+TEST_F(NoMicrophoneDaemon, aMicrophoneThatAppearsIsReadyForTheFirstDictationOnIt) {
+    if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
+    const auto words = whisper::syntheticVocabulary(50256);
+    const auto dog = static_cast<whisper::Token>(std::find(words.begin(), words.end(), " dog") - words.begin());
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::constantLogitsDescription({{dog, 10.0f}})),
+                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    writeSettings(R"({"recording": {"liveTranscription": "off"}, "onboarding": {"completed": true}})");
+    const auto speech = capturetest::speak("hello there, these are the first words", folder / "speech.wav");
+    ASSERT_GT(speech.seconds(), 0.5) << "espeak-ng made no speech";
+    startDaemon();
+    ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold", 60s)) << daemon->error();
+    const std::string server = sound->environment().second;
+    const auto pactl = [&](const std::string& arguments) {
+        return capturetest::run("PULSE_SERVER=" + server + " pactl " + arguments + " 2>&1");
+    };
+    const auto list = [&](const std::string& what) {
+        const auto listed = pactl("-f json list " + what);
+        return listed.status == 0 ? Json::parse(listed.output, nullptr, false) : Json();
+    };
+
+    ASSERT_EQ(pactl("load-module module-null-sink sink_name=plugged_feed rate=48000").status, 0);
+    ASSERT_EQ(pactl("load-module module-remap-source master=plugged_feed.monitor source_name=plugged_mic "
+                    "source_properties=device.description=Plugged_Mic")
+                  .status,
+              0);
+    std::optional<long> microphone;
+    for (const auto& source : list("sources")) {
+        if (source.is_object() && source.value("name", "") == "plugged_mic") microphone = source.value("index", -1L);
+    }
+    ASSERT_TRUE(microphone) << pactl("list sources short").output;
+    const auto standbyOnIt = [&] {
+        for (const auto& output : list("source-outputs")) {
+            if (!output.is_object() || output.value("source", -2L) != *microphone) continue;
+            const auto& properties = output.value("properties", Json::object());
+            if (properties.value("media.name", "") == "Dictation standby" && output.value("corked", false)) return true;
+        }
+        return false;
+    };
+    // Configured by the sound server from the streams on the sink's monitor: two seconds while
+    // nothing is on it.
+    std::optional<double> configured;
+    const auto sinkLatency = [&] {
+        for (const auto& sink : list("sinks")) {
+            if (sink.is_object() && sink.value("name", "") == "plugged_feed" && sink.contains("latency"))
+                configured = sink["latency"].value("configured", -1.0) / 1e6;
+        }
+        return configured;
+    };
+    EXPECT_TRUE(waitFor(standbyOnIt, 10s)) << "no paused stream waits on the new microphone\n"
+                                           << pactl("list source-outputs").output;
+    EXPECT_TRUE(waitFor([&] { return sinkLatency() && *configured < 0.5; }, 10s))
+        << "the new microphone's sink is still at its idle latency: "
+        << (configured ? std::to_string(*configured) + " s" : std::string("none"));
+
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    const auto paplay =
+        capturetest::run("PULSE_SERVER=" + server + " paplay -d plugged_feed '" + speech.file.string() + "' 2>&1");
+    EXPECT_EQ(paplay.status, 0) << paplay.output;
+    waitFor([] { return false; }, 300ms);
+    keyboard.release(XK_Control_R);
+    EXPECT_TRUE(daemon->waitForError("press\u2192first sample", 60s))
+        << "the first dictation on the new microphone heard nothing\n" << daemon->error();
+    EXPECT_EQ(daemon->error().find("capture failed"), std::string::npos) << daemon->error();
 }
 
 } // namespace

@@ -200,12 +200,16 @@ TestWindow::TestWindow(Toolkit toolkit, const std::string& focus, Variant varian
                (m_folder / "focus-password").string()});
         return;
     case Toolkit::gtk3:
-    case Toolkit::gtk4:
-        spawn({"/usr/bin/python3", gtkWindowScript, "--toolkit", toolkit == Toolkit::gtk3 ? "3" : "4", "--report",
-               m_report.string(), "--focus", focus, "--filler", std::to_string(variant.filler), "--depth",
-               std::to_string(variant.depth), "--password-focus-on", (m_folder / "focus-password").string(),
-               "--hidden-entry-holding", variant.hiddenEntryHolding});
+    case Toolkit::gtk4: {
+        std::vector<std::string> arguments{"/usr/bin/python3", gtkWindowScript, "--toolkit",
+                                           toolkit == Toolkit::gtk3 ? "3" : "4", "--report", m_report.string(),
+                                           "--focus", focus, "--filler", std::to_string(variant.filler), "--depth",
+                                           std::to_string(variant.depth), "--password-focus-on",
+                                           (m_folder / "focus-password").string(), "--hidden-entry-holding",
+                                           variant.hiddenEntryHolding, "--dialog-focus", variant.dialogFocus};
+        spawn(std::move(arguments));
         return;
+    }
     }
 }
 
@@ -246,7 +250,7 @@ std::optional<TestWindow::Report> TestWindow::report() const {
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
     if (object.isEmpty()) return std::nullopt;
     return Report{object["text"].toString().toStdString(), object["password"].toString().toStdString(),
-                  object["focus"].toString().toStdString()};
+                  object["focus"].toString().toStdString(), object["dialog"].toBool()};
 }
 
 namespace {

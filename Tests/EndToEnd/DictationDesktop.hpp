@@ -68,11 +68,14 @@ enum class Toolkit { qt, gtk3, gtk4 };
 
 // How a GTK test window is drawn: `filler` labels above the fields, and the fields inside
 // `depth` boxes, one in the other (a big or deep accessible tree). With `hiddenEntryHolding`,
-// the password field is a GTK 4 entry with its visibility off, holding that text.
+// the password field is a GTK 4 entry with its visibility off, holding that text. With
+// `dialogFocus` ("text" or "password"), `focusThePasswordField` opens a modal dialog with a
+// text and a password field, the one named focused as it opens, and the reports give its fields.
 struct WindowVariant {
     int filler = 0;
     int depth = 0;
     std::string hiddenEntryHolding;
+    std::string dialogFocus;
 };
 
 // The test window in its own process, killed when this goes.
@@ -82,6 +85,7 @@ public:
         std::string text;
         std::string password;
         std::string focus;
+        bool dialog = false; // the fields are a dialog's, which opened over the window
     };
 
     using Variant = WindowVariant;

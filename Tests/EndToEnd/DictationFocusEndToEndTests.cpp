@@ -48,19 +48,23 @@ const WindowCase windowCases[] = {
     {"stoppedQt", Toolkit::qt, {}, true, true},
     {"stoppedGtk4", Toolkit::gtk4, {}, true, true},
     {"stoppedGtk3FocusedBeforeTheStart", Toolkit::gtk3, {}, false, true},
+    // A password prompt over a window of 1,200 labels whose text field had the focus: the
+    // prompt's field has the focus as it opens, which GTK 4 announces before that field is on
+    // the accessibility bus, or not at all.
+    {"gtk4DialogOpenedWithItsPasswordFieldFocused", Toolkit::gtk4, {.filler = 1200, .dialogFocus = "password"}, true,
+     false},
 };
 
 void PrintTo(const WindowCase& given, std::ostream* out) {
     *out << given.name;
 }
 
-class PasswordFieldOutOfReach : public daemondictation::DictationPillThroughTheDaemon,
-                                public testing::WithParamInterface<WindowCase> {
+// The daemon with the Codex clean-up on, and a stand-in codex that keeps what it is given.
+class DictationWithTheCleanUp : public daemondictation::DictationPillThroughTheDaemon {
 protected:
     void SetUp() override {
         DictationPillThroughTheDaemon::SetUp();
         if (IsSkipped()) return;
-        if (const auto why = TestWindow::missing(GetParam().toolkit)) GTEST_SKIP() << *why;
         home = folder / "home";
         support = home / ".local" / "share" / "tovrin";
         writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
@@ -69,6 +73,19 @@ protected:
                                 R"( "onboarding": {"completed": true}})");
         cleaned = folder / "cleanup-input";
         daemondictation::writeTheStandInCodex(home, cleaned);
+    }
+
+    std::filesystem::path home;
+    std::filesystem::path support;
+    std::filesystem::path cleaned;
+};
+
+class PasswordFieldOutOfReach : public DictationWithTheCleanUp, public testing::WithParamInterface<WindowCase> {
+protected:
+    void SetUp() override {
+        DictationWithTheCleanUp::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = TestWindow::missing(GetParam().toolkit)) GTEST_SKIP() << *why;
     }
 
     std::unique_ptr<TestWindow> openWindow() {
@@ -127,10 +144,6 @@ protected:
         const int unread = count(log, "the focus could not be read");
         EXPECT_GE(secure + unread, dictations) << log;
     }
-
-    std::filesystem::path home;
-    std::filesystem::path support;
-    std::filesystem::path cleaned;
 };
 
 INSTANTIATE_TEST_SUITE_P(EachWindow, PasswordFieldOutOfReach, testing::ValuesIn(windowCases),
@@ -171,6 +184,42 @@ TEST_P(PasswordFieldOutOfReach, twoDictationsInARowNeverGiveItsWordsAway) {
     }
     window->resume();
     expectTheWordsNowhere();
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// A dialog that opens with its text field focused over a window of 1,200 labels: that field is
+// read as the plain field it is, so the words are cleaned up and typed into it, not kept away
+// as those of a focus that could not be read.
+class FieldFocusedAsItsDialogOpens : public DictationWithTheCleanUp {
+protected:
+    void SetUp() override {
+        DictationWithTheCleanUp::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = TestWindow::missing(Toolkit::gtk4)) GTEST_SKIP() << *why;
+    }
+};
+
+TEST_F(FieldFocusedAsItsDialogOpens, aTextFieldIsReadAsPlainAndGetsTheCleanedWords) {
+    TestWindow window(Toolkit::gtk4, "text", {.filler = 1200, .dialogFocus = "text"});
+    ASSERT_TRUE(window.waitUntilReady()) << "the window did not take the focus";
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    window.focusThePasswordField();
+    ASSERT_TRUE(waitFor([&] { return window.report() && window.report()->dialog && window.report()->focus == "text"; },
+                        10s))
+        << "the dialog did not open with its text field focused";
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    ASSERT_TRUE(daemon.waitForError("\u25CF recording", 10s)) << daemon.error();
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: ", 40s)) << daemon.error();
+    const std::string log = daemon.error();
+    EXPECT_EQ(log.find("the focus could not be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("  kept: pasted"), std::string::npos) << log;
+    EXPECT_NE(readFile(cleaned).value_or("").find(words), std::string::npos) << "the clean-up was not asked\n" << log;
+    EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->text.find(words) != std::string::npos; }, 10s))
+        << "the words are not in the dialog's field: " << (window.report() ? window.report()->text : "");
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }

@@ -6,13 +6,16 @@
 #
 #   DictationTestWindowGtk.py --toolkit 3|4 --report FILE [--focus text|password|label] [--prefill TEXT]
 #                             [--filler N] [--depth N] [--password-focus-on FILE]
-#                             [--hidden-entry-holding TEXT]
+#                             [--hidden-entry-holding TEXT] [--dialog-focus text|password]
 #
 # --filler puts N labels in rows of ten above the fields, a big accessible tree to search.
 # --depth puts the fields inside N boxes, one in the other, a deep accessible tree.
 # --password-focus-on moves the focus to the password field once FILE exists.
 # --hidden-entry-holding makes the GTK 4 password field a Gtk.Entry with its visibility off
 # (which GTK 4 describes as plain text), holding TEXT.
+# --dialog-focus makes --password-focus-on open a modal dialog over the window, with a text
+# field and a password field, the one named focused as the dialog opens; the reports then give
+# the dialog's fields.
 #
 # Run it with /usr/bin/python3: the gi module is Debian's (python3-gi, gir1.2-gtk-3.0 and
 # gir1.2-gtk-4.0).
@@ -31,6 +34,7 @@ parser.add_argument("--filler", type=int, default=0)
 parser.add_argument("--depth", type=int, default=0)
 parser.add_argument("--password-focus-on", default="")
 parser.add_argument("--hidden-entry-holding", default="")
+parser.add_argument("--dialog-focus", choices=["", "text", "password"], default="")
 options = parser.parse_args()
 
 gi.require_version("Gtk", options.toolkit + ".0")
@@ -82,7 +86,18 @@ window.set_child(box) if gtk4 else window.add(box)
 reported = {"ready": False}
 
 
+dialog = {}
+
+
 def focus():
+    if "password" in dialog:
+        inner = dialog["password"].get_first_child() if gtk4 else dialog["password"]
+        if inner is not None and inner.has_focus():
+            return "password"
+        name = dialog["text"]
+        if name.has_focus() or (gtk4 and name.get_delegate().has_focus()):
+            return "text"
+        return "other"
     if text.has_focus() or (gtk4 and text.get_delegate().has_focus()):
         return "text"
     if gtk4 and options.hidden_entry_holding:
@@ -100,7 +115,9 @@ def write(*_):
         return
     staged = options.report + ".staged"
     with open(staged, "w") as file:
-        json.dump({"text": text.get_text(), "password": password.get_text(), "focus": focus()}, file)
+        shown = dialog if dialog else {"text": text, "password": password}
+        fields = {"text": shown["text"].get_text(), "password": shown["password"].get_text(), "focus": focus()}
+        json.dump(dict(fields, dialog=bool(dialog)), file)
     os.replace(staged, options.report)
 
 
@@ -129,9 +146,40 @@ def when_active():
     return False
 
 
+def open_dialog():
+    # The focus is set before the dialog is shown, as a password prompt does, so that the
+    # field has it from the dialog's first moment.
+    shown = Gtk.Window(title="Password needed", transient_for=window, modal=True)
+    inside = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
+    name = Gtk.Entry()
+    hidden = Gtk.PasswordEntry() if gtk4 else Gtk.Entry()
+    if not gtk4:
+        hidden.set_visibility(False)
+    for widget in (name, hidden):
+        add(inside, widget)
+    name.connect("changed", write)
+    hidden.connect("changed", write)
+    shown.set_child(inside) if gtk4 else shown.add(inside)
+    dialog.update({"window": shown, "text": name, "password": hidden})
+    shown.set_focus(hidden if options.dialog_focus == "password" else name)
+    shown.present() if gtk4 else shown.show_all()
+    GLib.timeout_add(20, when_dialog_active)
+
+
+def when_dialog_active():
+    # The report says so once the dialog is the active window and its field has the keys.
+    if not dialog["window"].is_active():
+        return True
+    write()
+    return False
+
+
 def when_asked():
     if not os.path.exists(options.password_focus_on):
         return True
+    if options.dialog_focus:
+        open_dialog()
+        return False
     password.grab_focus()
     write()
     return False

@@ -340,6 +340,11 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
 
 } // namespace
 
+AtspiAccessible* focusedElementWithin(AtspiAccessible* root, std::chrono::milliseconds limit) {
+    FocusSearch search(Clock::now() + limit);
+    return search.find(root).release();
+}
+
 AtspiAccessibility::AtspiAccessibility()
     : AtspiAccessibility(Options{}) {}
 
@@ -409,12 +414,36 @@ std::shared_ptr<AccessibleElement> toldFocus(const AtspiFocusWatch* watch, std::
     if (!watch || !watch->last() || !front) return nullptr;
     const AtspiFocusWatch::Focus& focus = *watch->last();
     if (!focus.element || focus.process != *front) return nullptr;
+    if (focus.unanswered) {
+        // Announced before it was on the bus: it may be there now, and is judged by what it
+        // answers now, or searched for when it still does not answer.
+        limitTo(timeout);
+        GError* error = nullptr;
+        atspi_accessible_get_role(focus.element, &error);
+        if (error) {
+            clear(error);
+            return nullptr;
+        }
+        if (!hasState(focus.element, ATSPI_STATE_FOCUSED)) return nullptr;
+        return std::make_shared<AtspiElement>(focus.element);
+    }
     if (focus.lost) {
         limitTo(timeout);
         if (!hasState(focus.element, ATSPI_STATE_FOCUSED)) return nullptr;
     }
     const AtspiElement::Known known{.role = focus.role, .passwordField = focus.passwordField};
     return std::make_shared<AtspiElement>(focus.element, known);
+}
+
+// The focused element of the window that became active after the last focus event, when it is
+// the front application's: a window that opens with a field focused may announce nothing, and
+// a search of that window alone is short where one of the whole application may run out.
+Ref<AtspiAccessible> focusInActivatedWindow(const AtspiFocusWatch* watch, std::optional<pid_t> front,
+                                            FocusSearch& search) {
+    if (!watch || !watch->activated() || !front) return nullptr;
+    const AtspiFocusWatch::Window& window = *watch->activated();
+    if (!window.element || window.process != *front) return nullptr;
+    return search.find(window.element);
 }
 
 } // namespace
@@ -426,6 +455,11 @@ Accessibility::FocusLook AtspiAccessibility::lookAtFocus(Timeout timeout) {
     if (front == self) return {m_options.thisProcess ? m_options.thisProcess->focusedElement() : nullptr, false};
     if (!m_available) return {};
     if (auto told = toldFocus(m_options.focusWatch, front, timeout)) return {told, false};
+    {
+        FocusSearch inWindow(deadline);
+        if (auto found = focusInActivatedWindow(m_options.focusWatch, front, inWindow))
+            return {std::make_shared<AtspiElement>(found.get()), false};
+    }
     limitTo(timeout);
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return {nullptr, true};

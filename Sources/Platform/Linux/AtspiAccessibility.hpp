@@ -12,10 +12,16 @@
 #include "Platform/Linux/DesktopEntryNames.hpp"
 
 struct xcb_connection_t;
+typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace tovrin {
 
 class AtspiFocusWatch;
+
+// The focused element inside `root` (a window or an application), searched as the look at a
+// key press searches, the parts on screen first, within `limit`: a reference of the caller's,
+// or null when none was found in time.
+AtspiAccessible* focusedElementWithin(AtspiAccessible* root, std::chrono::milliseconds limit);
 
 // The desktop's focus through AT-SPI2 (the accessibility bus) for elements, and X11 for the
 // window in front (_NET_ACTIVE_WINDOW, else the input focus, and its _NET_WM_PID). Every

@@ -4,13 +4,21 @@
 #include <unistd.h>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "Platform/Linux/AtspiAccessibility.hpp"
 
 namespace tovrin {
 namespace {
 
 constexpr const char* focusEvent = "object:state-changed:focused";
+constexpr const char* activeEvent = "object:state-changed:active";
 // The element that just took the focus answers at once; one that does not costs this much.
 constexpr gint questionTimeoutMilliseconds = 250;
+// A window that opens puts its parts on the bus within a moment: they are looked for every
+// 100 ms for two seconds, each look a short search of that window alone (this thread answers
+// nothing else meanwhile).
+constexpr guint lookIntervalMilliseconds = 100;
+constexpr int looks = 20;
+constexpr std::chrono::milliseconds lookLimit{40};
 
 void clearError(GError*& error) {
     if (error) g_error_free(error);
@@ -35,14 +43,25 @@ AtspiFocusWatch::AtspiFocusWatch(std::function<bool()> wanted, std::function<voi
         clearError(error);
         g_object_unref(m_listener);
         m_listener = nullptr;
+        return;
+    }
+    // Without the windows' activations a dialog that opens with its field focused goes unseen
+    // and the focus told before it is trusted; the look at the press then searches.
+    if (!atspi_event_listener_register(m_listener, activeEvent, &error)) {
+        Log::warning(std::string("dictation: cannot follow the active window: ") +
+                     (error ? error->message : "no answer"));
+        clearError(error);
     }
 }
 
 AtspiFocusWatch::~AtspiFocusWatch() {
+    if (m_lookSource) g_source_remove(m_lookSource);
     clear();
     if (!m_listener) return;
     GError* error = nullptr;
     atspi_event_listener_deregister(m_listener, focusEvent, &error);
+    clearError(error);
+    atspi_event_listener_deregister(m_listener, activeEvent, &error);
     clearError(error);
     g_object_unref(m_listener);
 }
@@ -50,6 +69,12 @@ AtspiFocusWatch::~AtspiFocusWatch() {
 void AtspiFocusWatch::clear() {
     if (m_last && m_last->element) g_object_unref(m_last->element);
     m_last.reset();
+    clearActivated();
+}
+
+void AtspiFocusWatch::clearActivated() {
+    if (m_activated && m_activated->element) g_object_unref(m_activated->element);
+    m_activated.reset();
 }
 
 bool AtspiFocusWatch::drawsMaskedText(AtspiAccessible* element) {
@@ -83,9 +108,14 @@ void AtspiFocusWatch::took(AtspiAccessible* element) {
     }
     const AtspiRole role = atspi_accessible_get_role(element, &error);
     if (error) {
-        // No answer: nothing is known of the element, so the look at a key press searches.
+        // No answer yet: GTK 4 announces a field of a window that is opening before the field
+        // is on the bus. The look at a key press asks it again, and searches when it still
+        // does not answer.
         clearError(error);
-        clear();
+        g_object_ref(element);
+        if (m_last && m_last->element) g_object_unref(m_last->element);
+        m_last = Focus{.element = element, .process = static_cast<pid_t>(process), .unanswered = true};
+        lookAgainSoon();
         return;
     }
     gchar* name = atspi_role_get_name(role);
@@ -101,9 +131,68 @@ void AtspiFocusWatch::took(AtspiAccessible* element) {
     if (m_wanted && m_wanted() && m_onFocus) m_onFocus(m_last->passwordField);
 }
 
+void AtspiFocusWatch::windowActivated(AtspiAccessible* window) {
+    atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
+    GError* error = nullptr;
+    const guint process = atspi_accessible_get_process_id(window, &error);
+    if (error) {
+        // Some window of an unknown application: the focus told before is only doubted.
+        clearError(error);
+        if (m_last) m_last->lost = true;
+        clearActivated();
+        return;
+    }
+    if (static_cast<pid_t>(process) == ::getpid()) {
+        clearActivated();
+        return;
+    }
+    // The focus may have moved into this window without an event of its own.
+    if (m_last) m_last->lost = true;
+    g_object_ref(window);
+    clearActivated();
+    m_activated = Window{.element = window, .process = static_cast<pid_t>(process)};
+    lookAgainSoon();
+}
+
+void AtspiFocusWatch::lookAgainSoon() {
+    // A look that finds the element unanswered again does not start the looks over.
+    if (m_looking) return;
+    m_looksLeft = looks;
+    if (!m_lookSource) m_lookSource = g_timeout_add(lookIntervalMilliseconds, &AtspiFocusWatch::lookAgain, this);
+}
+
+int AtspiFocusWatch::lookAgain(void* watch) {
+    auto* self = static_cast<AtspiFocusWatch*>(watch);
+    AtspiAccessible* found = nullptr;
+    if (self->m_last && self->m_last->unanswered && self->m_last->element) {
+        found = self->m_last->element;
+        g_object_ref(found);
+    } else if (self->m_activated && self->m_activated->element) {
+        atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
+        found = focusedElementWithin(self->m_activated->element, lookLimit);
+    }
+    // Told as a focus event would tell it; an element that still does not answer stays
+    // unanswered, to be asked again.
+    if (found) {
+        self->m_looking = true;
+        self->took(found);
+        self->m_looking = false;
+        g_object_unref(found);
+    }
+    const bool known = !self->m_activated && self->m_last && !self->m_last->unanswered;
+    const bool nothingToAsk = !self->m_activated && !(self->m_last && self->m_last->unanswered);
+    if (known || nothingToAsk || --self->m_looksLeft <= 0) {
+        self->m_lookSource = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 void AtspiFocusWatch::received(AtspiEvent* event, void* watch) {
     auto* self = static_cast<AtspiFocusWatch*>(watch);
-    if (event->source) {
+    if (event->source && event->type && g_str_has_prefix(event->type, activeEvent)) {
+        if (event->detail1 == 1) self->windowActivated(event->source);
+    } else if (event->source) {
         if (event->detail1 == 1) {
             self->took(event->source);
         } else if (self->m_last && self->m_last->element) {
