@@ -319,14 +319,15 @@ void HomeView::rebuildSections() {
     // on that row of the list made again.
     const std::optional<KeyboardRow> focusedRow = keptList ? std::nullopt : keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    // The task list outlives a new layout of the home (a first resize to its width does one):
-    // made again it would read and parse every recording's notes again.
-    QWidget* keptTasks = searching ? nullptr : m_tasksBox;
+    // The task list outlives a new layout of the home (a first resize to its width does one)
+    // and a search, hidden while the search shows: made again it would read and parse every
+    // recording's notes again, when the search is emptied.
+    QWidget* keptTasks = m_tasksBox;
     if (keptTasks) column->removeWidget(keptTasks);
     if (keptList) column->removeWidget(keptList);
     clearLayout(column);
     m_compactAgenda = m_heading = nullptr;
-    if (!keptTasks) m_tasks = m_tasksBox = nullptr;
+
     m_list = nullptr;
     m_empty = nullptr;
     if (m_model.recordingProblem) {
@@ -339,7 +340,8 @@ void HomeView::rebuildSections() {
         if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
     }
     if (keptTasks) {
-        column->addWidget(keptTasks);
+        keptTasks->setHidden(searching);
+        if (!searching) column->addWidget(keptTasks);
     } else if (!searching && m_screens.taskList) {
         if ((m_tasks = m_screens.taskList(nullptr)))
             column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content, false));
