@@ -424,6 +424,11 @@ TEST_F(RecordingsHomeViews, theTaskListOutlivesASearchHiddenWhileItShows) {
     EXPECT_TRUE(headingShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(taskLists(), made) << "the same task list";
+    // Laid out whole by the time it is drawn, as a task list made anew is.
+    TaskListView* tasks = made.front();
+    EXPECT_GE(tasks->height(), tasks->hasHeightForWidth() ? tasks->heightForWidth(tasks->width())
+                                                          : tasks->sizeHint().height());
+    if (qEnvironmentVariableIsSet("RENDER_TO")) home.grab().save(qEnvironmentVariable("RENDER_TO"));
     ASSERT_TRUE(home.list());
     EXPECT_EQ(home.list()->items().size(), 3u);
 }

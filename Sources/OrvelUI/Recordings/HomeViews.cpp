@@ -340,8 +340,8 @@ void HomeView::rebuildSections() {
         if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
     }
     if (keptTasks) {
-        keptTasks->setHidden(searching);
-        if (!searching) column->addWidget(keptTasks);
+        if (searching) keptTasks->hide();
+        else column->addWidget(keptTasks);
     } else if (!searching && m_screens.taskList) {
         if ((m_tasks = m_screens.taskList(nullptr)))
             column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content, false));
@@ -365,6 +365,9 @@ void HomeView::rebuildSections() {
         addSection(column, m_empty, 0, 0);
     }
     column->addStretch(1);
+    // The kept task list shows again once the column holds everything below it: shown before,
+    // the column would be measured with its rows at the search's height, squeezed together.
+    if (keptTasks && !searching) keptTasks->show();
     // Measured where it shows: before the home is first shown its column has had no width of
     // its own yet, and every task row measured at a few points wide costs more than the rest of
     // the build. The column is measured at its first width, or when the home shows again.
