@@ -342,7 +342,7 @@ HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>&
                                .height();
     int top = 0;
     m_items.reserve(items.size());
-    for (auto& day : groupedByDay(items)) {
+    for (const auto& day : dayPlaces(items)) {
         Entry header;
         header.day = day.day;
         header.headerSpace = m_entries.empty() ? firstHeaderSpace : 28;
@@ -350,14 +350,14 @@ HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>&
         header.height = header.headerSpace + headerLine + 4;
         top += header.height;
         m_entries.push_back(header);
-        for (auto& item : day.items) {
+        for (const std::size_t item : day.items) {
             Entry row;
             row.item = m_items.size();
             row.top = top;
             row.height = HistoryRow::rowHeight;
             top += row.height;
             m_entries.push_back(row);
-            m_items.push_back(std::move(item)); // the grouping's own copy
+            m_items.push_back(items[item]);
         }
     }
     setFixedHeight(top);
