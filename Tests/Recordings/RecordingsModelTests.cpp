@@ -184,6 +184,15 @@ TEST_F(RecordingsModelTest, searchAnswersForTheRecordAskedAboutWhereverItStands)
             EXPECT_EQ(model.matchesSearch(copy), now[info.id]) << c.name << ", a copy of " << info.id;
         }
     }
+    // An id that names no single folder has no files, though a path made of it reaches r1's:
+    // asked of a record of its own, and of a place of the list whose recording took that id.
+    ASSERT_FALSE(model.recordings.empty());
+    RecordingInfo stray = model.recordings.front();
+    stray.id = "r2/../r1";
+    EXPECT_FALSE(model.matchesSearch(stray));
+    EXPECT_TRUE(model.matchesSearch(model.recordings.front()) == (model.recordings.front().id == "r1"));
+    model.recordings.front().id = "r2/../r1";
+    EXPECT_FALSE(model.matchesSearch(model.recordings.front()));
 }
 
 // A search pass looks the files up from a descriptor of the library taken when it began; what
