@@ -1,5 +1,6 @@
 // Times the recordings window's home over libraries of 200, 2,000 and 10,000 recordings (or
-// the sizes given as arguments; 5 KB notes, 60 KB transcripts each), drawn offscreen:
+// the sizes given as arguments; notes of 5 KB and transcripts of 60 KB on average, of varied
+// length and topics), drawn offscreen:
 //
 //   reload           a fresh model reads the library's records
 //   cold first draw  a fresh model's first home, tasks and rows, which reads every summary.md,
@@ -11,17 +12,19 @@
 //                    list and the home redrawn with its visible rows
 //   reload and redraw the records read again, unchanged, and the home redrawn: the tasks
 //                    gathered and the recent list made again
-//   search keystroke one more character typed into the search, or taken back: the list filtered
-//                    through every recording's notes and transcript, and the home redrawn with
-//                    its rows made anew (all of them, or none)
+//   search keystroke one more character typed into the search, or taken back, with every text
+//                    read before: a word typed letter by letter, a letter that ends every
+//                    match, the letters taken back and the search emptied, twice; the list
+//                    filtered through every recording's title, notes and transcript, and the
+//                    home redrawn (TOVRIN_BENCH_PARTS prints each keystroke)
 //   cold search draw a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
-// Each time is the best of three runs, in milliseconds (a keystroke's, the best of nine with
+// Each time is the best of three runs, in milliseconds (a keystroke's, the best of the 32 with
 // their median beside it, since a person meets the typical keystroke), printed per size so that
 // the growth shows: the warm ones beside the 16.7 ms of one 60 Hz frame, the cold ones with their ratios
 // to `cat`. Beside the draws: the rows the list lists, the row widgets it keeps, the rows made
-// and painted by the timed draw. The resident memory is taken after the first draw and after
+// and painted by the timed draw (by the keystroke that made and painted the most). The resident memory is taken after the first draw and after
 // the search has read every text.
 
 #include <fcntl.h>
@@ -80,11 +83,27 @@ double bestOfThree(const std::function<void()>& setUp, const std::function<void(
 
 double bestOfThree(const std::function<void()>& run) { return bestOfThree({}, run); }
 
-std::string words(std::mt19937& random, std::size_t bytes) {
-    static const std::vector<std::string> vocabulary{"budget", "roadmap", "launch", "review", "customer", "deck",
-                                                     "hiring", "pricing", "design", "follow", "up", "next"};
+// The words a library's texts are made of. Each recording speaks of a few of them, so a word
+// searched for is in some recordings' notes, in others' transcripts only, and in others not at all.
+const std::vector<std::string>& vocabulary() {
+    static const std::vector<std::string> words{
+        "budget", "roadmap", "launch",   "review",  "customer", "deck",    "hiring",  "pricing",
+        "design", "follow",  "up",       "next",    "quarter",  "billing", "support", "invoice",
+        "sprint", "release", "contract", "partner", "onboard",  "metrics", "churn",   "legal"};
+    return words;
+}
+
+// `count` of the vocabulary's words, drawn at random: the ones a recording speaks of.
+std::vector<std::string> topics(std::mt19937& random, std::size_t count) {
+    std::vector<std::string> chosen = vocabulary();
+    std::shuffle(chosen.begin(), chosen.end(), random);
+    chosen.resize(count);
+    return chosen;
+}
+
+std::string words(std::mt19937& random, const std::vector<std::string>& topics, std::size_t bytes) {
     std::string text;
-    while (text.size() < bytes) text += vocabulary[random() % vocabulary.size()] + (random() % 9 ? " " : ".\n");
+    while (text.size() < bytes) text += topics[random() % topics.size()] + (random() % 9 ? " " : ".\n");
     return text;
 }
 
@@ -112,14 +131,19 @@ void growLibrary(const fs::path& root, std::size_t size, std::chrono::system_clo
         info.doneChanges = {"The list jumps when scrolled"};
         fs::create_directories(root / info.id);
         library.save(info);
-        // About 5 KB of notes: a summary, six tasks with times and owners, two bugs.
-        std::string notes = "## Summary <!-- summary -->\n" + words(random, 4200) + "\n\n## Tasks <!-- tasks -->\n";
+        // About 5 KB of notes on average (from under 1 KB to 9 KB): a summary of some of the
+        // recording's topics, six tasks with times and owners, two bugs; and a transcript of
+        // about 60 KB (20 to 100 KB) of all of them.
+        const auto spoken = topics(random, 14);
+        const std::vector<std::string> summarised(spoken.begin(), spoken.begin() + 6);
+        std::string notes = "## Summary <!-- summary -->\n" + words(random, summarised, 200 + random() % 8000) +
+                            "\n\n## Tasks <!-- tasks -->\n";
         for (int task = 0; task < 6; ++task)
             notes += "- Follow up on item " + std::to_string(task) + " of meeting " + std::to_string(i) + " [" +
                      std::to_string(task + 1) + ":0" + std::to_string(task) + "] <!-- owner: Ana; due: Friday -->\n";
         notes += "\n## Bugs <!-- bugs -->\n- The export fails on the second click\n- The list jumps when scrolled\n";
         std::ofstream(root / info.id / "summary.md") << notes;
-        std::ofstream(root / info.id / "transcript.md") << words(random, 60 * 1024);
+        std::ofstream(root / info.id / "transcript.md") << words(random, spoken, (20 + random() % 81) * 1024);
         files.push_back((fs::path(info.id) / "summary.md").string());
         files.push_back((fs::path(info.id) / "transcript.md").string());
     }
@@ -275,22 +299,36 @@ int main(int argc, char** argv) {
             model->reload();
             draw();
         });
-        model->search = "revie";
-        draw(); // the texts are read once
+        // Every text read once, by a search that nothing matches, and the search emptied.
+        model->search = "zzqqxx";
+        draw();
         figures.searchedMiB = residentMiB();
-        // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
-        const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
+        model->search.clear();
+        redraw();
+        // A word typed letter by letter, a letter that ends every match, the letters taken back
+        // one by one and the search emptied, twice: what is listed changes at most keystrokes.
+        // Each keystroke changes the model as the search field does, and the home is redrawn.
+        const std::string word = "pricing";
+        std::vector<std::string> typed;
+        for (std::size_t letters = 1; letters <= word.size(); ++letters) typed.push_back(word.substr(0, letters));
+        typed.push_back(word + "x");
+        for (std::size_t letters = word.size() + 1; letters-- > 0;) typed.push_back(word.substr(0, letters));
         std::vector<double> keystrokes;
-        for (int keystroke = 0; keystroke < 9; ++keystroke) {
-            counter.reset();
-            model->search = typed[keystroke % 6];
-            keystrokes.push_back(bench::bestOf(1, {}, draw));
+        for (int time = 0; time < 2; ++time) {
+            for (const auto& query : typed) {
+                counter.reset();
+                model->search = query;
+                keystrokes.push_back(bench::bestOf(1, {}, redraw));
+                figures.searchMade = std::max(figures.searchMade, counter.made);
+                figures.searchPainted = std::max(figures.searchPainted, counter.painted);
+                if (std::getenv("TOVRIN_BENCH_PARTS"))
+                    std::cout << size << " recordings, keystroke to \"" << query << "\": " << keystrokes.back()
+                              << " ms, "
+                              << (home->list() ? home->list()->items().size() : std::size_t{0}) << " listed\n";
+            }
         }
         figures.search = *std::min_element(keystrokes.begin(), keystrokes.end());
         figures.searchMedian = bench::median(keystrokes);
-        // The last keystroke took the search back to what every recording matches.
-        figures.searchMade = counter.made;
-        figures.searchPainted = counter.painted;
         table.push_back(figures);
 
         if (std::getenv("TOVRIN_BENCH_PARTS")) {
@@ -376,8 +414,8 @@ int main(int argc, char** argv) {
     row("search keystroke, best (ms)", [&](const Figures& f) { return ms(f.search); });
     row("search keystroke, median (ms)", [&](const Figures& f) { return ms(f.searchMedian); });
     row("median keystroke / 60 Hz frame", [&](const Figures& f) { return ms(f.searchMedian / frame); });
-    row("rows made by a keystroke", [&](const Figures& f) { return count(f.searchMade); });
-    row("rows painted by a keystroke", [&](const Figures& f) { return count(f.searchPainted); });
+    row("most rows made by a keystroke", [&](const Figures& f) { return count(f.searchMade); });
+    row("most rows painted by a keystroke", [&](const Figures& f) { return count(f.searchPainted); });
     row("cold search draw (ms)", [&](const Figures& f) { return ms(f.coldSearch); });
     row("cat of the same files (ms)", [&](const Figures& f) { return ms(f.cat); });
     row("cold search draw / cat", [&](const Figures& f) { return ms(f.coldSearch / f.cat); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <set>
 
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -194,6 +195,49 @@ TEST_F(HistoryDays, itemsAreGroupedByLocalDayNewestFirstAndStableWithinADay) {
     const auto spring = groupedByDay({at("night", local(2025, 3, 9, 0, 30)), at("evening", local(2025, 3, 9, 23, 30))});
     ASSERT_EQ(spring.size(), 1u);
     EXPECT_EQ(ids(spring[0]), (std::vector<std::string>{"evening", "night"}));
+}
+
+// The days are found once for each run of items in one plain day: across plain days, the days
+// the clocks change, their edges and an order that jumps back and forth, each item is on the
+// day its own local date names, and the places name the items as grouped.
+TEST_F(HistoryDays, eachItemIsOnTheDayItsLocalDateNamesAcrossTheClocksChanges) {
+    const std::vector<Date> dates{
+        local(2025, 11, 3, 0, 0),   local(2025, 11, 2, 23, 59), local(2025, 11, 2, 1, 30), // the clocks go back
+        local(2025, 11, 2, 0, 0),   local(2025, 11, 1, 23, 59), local(2025, 11, 1, 12, 0),
+        local(2025, 11, 2, 0, 0),   local(2025, 11, 1, 0, 0),   local(2025, 10, 31, 23, 59), // a plain day's edges
+        local(2025, 3, 10, 0, 0),   local(2025, 3, 9, 3, 0),    local(2025, 3, 9, 1, 59), // and forward
+        local(2025, 3, 9, 0, 0),    local(2025, 11, 1, 12, 0),  local(2025, 3, 8, 23, 59),
+        local(2025, 11, 1, 0, 0),   local(2024, 12, 31, 23, 59), local(2025, 1, 1, 0, 0),
+        local(2025, 11, 2, 1, 30) + std::chrono::hours(1), // the second 1:30 of the day
+    };
+    std::vector<HistoryItem> items;
+    for (std::size_t i = 0; i < dates.size(); ++i) items.push_back(at("i" + std::to_string(i), dates[i]));
+    const auto dayOf = [](Date date) {
+        const std::time_t moment = std::chrono::system_clock::to_time_t(date);
+        std::tm fields{};
+        localtime_r(&moment, &fields);
+        return std::pair{fields.tm_year, fields.tm_yday};
+    };
+    const auto places = dayPlaces(items);
+    const auto grouped = groupedByDay(items);
+    ASSERT_EQ(places.size(), grouped.size());
+    std::size_t placed = 0;
+    for (std::size_t d = 0; d < places.size(); ++d) {
+        EXPECT_EQ(places[d].day, grouped[d].day);
+        ASSERT_EQ(places[d].items.size(), grouped[d].items.size());
+        for (std::size_t i = 0; i < places[d].items.size(); ++i) {
+            const HistoryItem& item = items[places[d].items[i]];
+            EXPECT_EQ(item.title, grouped[d].items[i].title);
+            EXPECT_EQ(dayOf(item.date), dayOf(places[d].day)) << item.title;
+            if (i > 0) EXPECT_GE(items[places[d].items[i - 1]].date, item.date) << item.title;
+            ++placed;
+        }
+        if (d > 0) EXPECT_GT(places[d - 1].day, places[d].day);
+    }
+    EXPECT_EQ(placed, items.size());
+    std::set<std::pair<int, int>> days;
+    for (const Date date : dates) days.insert(dayOf(date));
+    EXPECT_EQ(places.size(), days.size()) << "one group for each local date";
 }
 
 TEST(HistoryRows, theSecondLineShowsTheStatusOrTheSubtitleAndTheTeamMark) {

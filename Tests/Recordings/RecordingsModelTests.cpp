@@ -184,6 +184,15 @@ TEST_F(RecordingsModelTest, searchAnswersForTheRecordAskedAboutWhereverItStands)
             EXPECT_EQ(model.matchesSearch(copy), now[info.id]) << c.name << ", a copy of " << info.id;
         }
     }
+    // An id that names no single folder has no files, though a path made of it reaches r1's:
+    // asked of a record of its own, and of a place of the list whose recording took that id.
+    ASSERT_FALSE(model.recordings.empty());
+    RecordingInfo stray = model.recordings.front();
+    stray.id = "r2/../r1";
+    EXPECT_FALSE(model.matchesSearch(stray));
+    EXPECT_TRUE(model.matchesSearch(model.recordings.front()) == (model.recordings.front().id == "r1"));
+    model.recordings.front().id = "r2/../r1";
+    EXPECT_FALSE(model.matchesSearch(model.recordings.front()));
 }
 
 // A search pass looks the files up from a descriptor of the library taken when it began; what
@@ -288,9 +297,10 @@ TEST(SearchTextCachePass, looksUpFromItsFolderOnlyWhatLiesUnderIt) {
     }
 }
 
-// A query that holds the last one is searched only where the last one was found, and one the
-// last one holds only where it was not: at every step of typing, taking back, pasting and
-// jumping the answers are those of searching each text afresh.
+// Each text's answers to the queries asked before decide a query they tell of, and a query
+// holding one found in a text is searched there only from where that one first stood: at
+// every step of typing, taking back, pasting and jumping, and past the queries remembered, the
+// answers are those of searching each text afresh.
 TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
     TemporaryFolder folder;
     const std::vector<std::string> texts{
@@ -303,6 +313,9 @@ TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
         "view review reviewx",
         "w",
         "el pwx wx",
+        "xxxxaab",           // "ab" first stands past where "aab" does
+        "ab aab aaab",
+        "view, then preview", // "preview" stands after a "view" of its own
     };
     std::vector<std::string> files;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -316,8 +329,22 @@ TEST(SearchTextCacheNarrowing, answersAsAFreshSearchAtEveryStep) {
         {"x", "reviewx", "x", "eviewx", "e"},
         {"the", "the roadmap", "the", "he", "the budget"},
         {"w", "w r", "view review reviewx", "xx", "wx", "o", "el p"}, // rare bytes at either end, twice
+        {"a", "ab", "aab", "aaab", "aab", "ab", "b", "xaab", "xxaab"},  // grown in front from a later first place
+        {"view", "preview", "review", "eview", "w, then p", "then preview"},
     };
-    for (const auto& sequence : sequences) {
+    // More queries than are remembered, and then the first ones again: their answers were forgotten.
+    std::vector<std::string> many{"review", "re", "view"};
+    for (int i = 0; i < SearchTextCache::rememberedQueries + 10; ++i) {
+        many.push_back("q" + std::to_string(i));
+        if (i % 5 == 0) many.push_back("r" + std::string(static_cast<std::size_t>(i / 5 % 4), 'e'));
+    }
+    for (const char* again : {"review", "re", "view", "reviewx", "eview"}) many.push_back(again);
+    const auto withMany = [&] {
+        auto all = sequences;
+        all.push_back(many);
+        return all;
+    }();
+    for (const auto& sequence : withMany) {
         SearchTextCache cache;
         std::string steps;
         for (const std::string& query : sequence) {

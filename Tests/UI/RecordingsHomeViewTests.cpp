@@ -377,6 +377,62 @@ TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
     EXPECT_FALSE(home.showsHeading());
 }
 
+// The task list stays through a search, hidden while the search shows: emptied, the home
+// shows the same list again instead of reading and parsing every recording's notes anew.
+TEST_F(RecordingsHomeViews, theTaskListOutlivesASearchHiddenWhileItShows) {
+    for (int index = 0; index < 3; ++index) {
+        const std::string id = "r" + std::to_string(index);
+        add(id, "Recording " + std::to_string(index), std::chrono::minutes(180 * index));
+        std::ofstream(library.root / id / "summary.md") << "## Tasks <!-- tasks -->\n- Task " << index << "\n";
+    }
+    model.reload();
+    auto screens = standIns();
+    screens.taskList = [this](QWidget* parent) -> QWidget* { return new TaskListView(model, queue, parent); };
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(1120, 760);
+    home.show();
+    QApplication::processEvents();
+    const auto headingShown = [&home] {
+        for (auto* label : home.findChildren<QLabel*>())
+            if (label->text() == "Your tasks") return label->isVisible();
+        return false;
+    };
+    ASSERT_TRUE(home.showsTasks());
+    ASSERT_TRUE(headingShown());
+    const auto taskLists = [&home] {
+        std::vector<TaskListView*> found;
+        for (auto* widget : home.findChildren<QWidget*>())
+            if (auto* tasks = dynamic_cast<TaskListView*>(widget)) found.push_back(tasks);
+        return found;
+    };
+    const auto made = taskLists();
+    ASSERT_EQ(made.size(), 1u);
+    for (const std::string search : {"Recording 1", "Recording", "zzz"}) {
+        SCOPED_TRACE(search);
+        model.search = search;
+        model.changed.emit();
+        home.refresh();
+        QApplication::processEvents();
+        EXPECT_FALSE(home.showsTasks());
+        EXPECT_FALSE(headingShown());
+    }
+    model.search.clear();
+    model.changed.emit();
+    home.refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(home.showsTasks());
+    EXPECT_TRUE(headingShown());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(taskLists(), made) << "the same task list";
+    // Laid out whole by the time it is drawn, as a task list made anew is.
+    TaskListView* tasks = made.front();
+    EXPECT_GE(tasks->height(), tasks->hasHeightForWidth() ? tasks->heightForWidth(tasks->width())
+                                                          : tasks->sizeHint().height());
+    if (qEnvironmentVariableIsSet("RENDER_TO")) home.grab().save(qEnvironmentVariable("RENDER_TO"));
+    ASSERT_TRUE(home.list());
+    EXPECT_EQ(home.list()->items().size(), 3u);
+}
+
 // Counts the rows of recordings lists made (polished, once each) and painted.
 class RowEvents final : public QObject {
 public:

@@ -324,11 +324,11 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     if (query.empty()) return true;
     if (info.title.empty() ? searchHolds(info.displayTitle(), query) : searchHolds(info.title, query)) return true;
     if (info.source && searchHolds(*info.source, query)) return true;
-    if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
     if (info.secureField) return false; // words never shown cannot be found either
     // Each recording of the list keeps where the cache keeps its two files, so a keystroke
-    // neither builds nor hashes their paths; a record that is not one of `recordings`, or
-    // whose place in it now holds another recording, looks its files up by path.
+    // neither builds nor hashes their paths, nor checks the id again; a record that is not one
+    // of `recordings`, or whose place in it now holds another recording, looks its files up by
+    // path.
     SearchPlaces scratch;
     SearchPlaces* places = &scratch;
     const std::less<const RecordingInfo*> before;
@@ -339,8 +339,11 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
         }
         m_searchPlaces.resize(recordings.size());
         places = &m_searchPlaces[static_cast<std::size_t>(&info - recordings.data())];
-        if (places->id != info.id) *places = SearchPlaces{info.id};
+        if (!places->named || places->id != info.id) *places = SearchPlaces{info.id, Paths::isSingleComponent(info.id)};
+    } else {
+        scratch.named = Paths::isSingleComponent(info.id);
     }
+    if (!*places->named) return false; // an id that names no folder has no files
     const auto holds = [&](SearchTextCache::Place& place, std::string_view name) {
         if (m_texts.holds(place)) return m_texts.contains(place, query).value_or(false);
         // The folder's path as `RecordingLibrary::folder` makes it, without building a `path`,

@@ -255,6 +255,7 @@ private:
     // Where the search texts keep the files of each of `recordings`, by its place in the list.
     struct SearchPlaces {
         std::string id;
+        std::optional<bool> named; // whether the id names a folder; none until checked
         SearchTextCache::Place notes, transcript;
     };
     std::vector<SearchPlaces> m_searchPlaces;

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "OrvelCore/Foundation/ByteScan.hpp"
@@ -65,28 +66,34 @@ int commonness(unsigned char byte) {
     return at == std::string_view::npos ? 0 : static_cast<int>(common.size() - at) + 1;
 }
 
-// Whether `text` holds `query`. The text is scanned for the query's rarest byte and the query
-// compared only where that byte stands: scanning for its first byte, often an "r" or an "e",
-// stops every few bytes, and a letter typed that ends every match makes each text be read
-// whole at the keystroke.
-bool textHolds(std::string_view text, std::string_view query) {
-    if (query.empty()) return true;
-    if (query.size() > text.size()) return false;
+// Where `query` first stands in `text` at or after `from`; npos when nowhere. The text is
+// scanned for the query's rarest byte and the query compared only where that byte stands:
+// scanning for its first byte, often an "r" or an "e", stops every few bytes, and a letter
+// typed that ends every match makes each text be read whole at the keystroke.
+std::size_t textFind(std::string_view text, std::string_view query, std::size_t from) {
+    if (from > text.size()) return std::string_view::npos;
+    if (query.empty()) return from;
+    if (query.size() > text.size() - from) return std::string_view::npos;
     std::size_t rare = 0;
     for (std::size_t i = 1; i < query.size(); ++i) {
         if (commonness(static_cast<unsigned char>(query[i])) < commonness(static_cast<unsigned char>(query[rare])))
             rare = i;
     }
-    const char* from = text.data() + rare;
+    const char* at = text.data() + from + rare;
     const char* const last = text.data() + (text.size() - query.size()) + rare; // the last place it can stand
-    while (from <= last) {
-        const void* found = std::memchr(from, query[rare], static_cast<std::size_t>(last - from) + 1);
-        if (!found) return false;
-        const char* const at = static_cast<const char*>(found);
-        if (std::memcmp(at - rare, query.data(), query.size()) == 0) return true;
-        from = at + 1;
+    const char first = query.front();
+    const char final = query.back();
+    while (at <= last) {
+        const void* found = std::memchr(at, query[rare], static_cast<std::size_t>(last - at) + 1);
+        if (!found) return std::string_view::npos;
+        const char* const start = static_cast<const char*>(found) - rare;
+        // Its two ends compared before the whole: most places the rare byte stands end there.
+        if (start[0] == first && start[query.size() - 1] == final &&
+            std::memcmp(start, query.data(), query.size()) == 0)
+            return static_cast<std::size_t>(start - text.data());
+        at = static_cast<const char*>(found) + 1;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -287,18 +294,72 @@ std::optional<bool> SearchTextCache::contains(const Place& place, const std::str
     return answer(lowered(node->first, true, &node), loweredQuery);
 }
 
+void SearchTextCache::prepare(const std::string& loweredQuery) {
+    if (m_current >= 0 && m_remembered[static_cast<std::size_t>(m_current)].query == loweredQuery) return;
+    int place = -1;
+    for (int i = 0; i < rememberedQueries && place < 0; ++i)
+        if (m_remembered[static_cast<std::size_t>(i)].query == loweredQuery) place = i;
+    if (place < 0) {
+        // The place of the query asked longest ago, whose answers every text forgets.
+        place = 0;
+        for (int i = 1; i < rememberedQueries; ++i)
+            if (m_remembered[static_cast<std::size_t>(i)].used < m_remembered[static_cast<std::size_t>(place)].used)
+                place = i;
+        const std::uint64_t kept = ~(std::uint64_t{1} << place);
+        for (auto& [file, cached] : m_entries) {
+            cached.answered &= kept;
+            cached.held &= kept;
+        }
+        m_remembered[static_cast<std::size_t>(place)].query = loweredQuery;
+    }
+    m_current = place;
+    m_remembered[static_cast<std::size_t>(place)].used = ++m_queriesAsked;
+    m_holdingCurrent = m_heldByCurrent = 0;
+    for (int i = 0; i < rememberedQueries; ++i) {
+        const auto& other = m_remembered[static_cast<std::size_t>(i)].query;
+        if (i == place || !other) continue;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (other->find(loweredQuery) != std::string::npos) m_holdingCurrent |= bit;
+        const std::size_t at = loweredQuery.find(*other);
+        if (at != std::string::npos) {
+            m_heldByCurrent |= bit;
+            m_placeInCurrent[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(at);
+        }
+    }
+}
+
 std::optional<bool> SearchTextCache::answer(Entry* cached, const std::string& loweredQuery) {
     if (!cached || !cached->text) return std::nullopt;
-    if (cached->lastQuery == loweredQuery) return cached->lastAnswer;
-    // The text is the one the last answer was found in (a text read again starts without
-    // one): a query holding the last one is not in a text that lacked it, and a query the last
-    // one holds is in a text that had it.
-    const bool narrower = cached->lastQuery && loweredQuery.find(*cached->lastQuery) != std::string::npos;
-    const bool wider = cached->lastQuery && cached->lastQuery->find(loweredQuery) != std::string::npos;
-    if (!(narrower && !cached->lastAnswer) && !(wider && cached->lastAnswer))
-        cached->lastAnswer = textHolds(*cached->text, loweredQuery);
-    cached->lastQuery = loweredQuery;
-    return cached->lastAnswer;
+    prepare(loweredQuery);
+    const std::uint64_t bit = std::uint64_t{1} << m_current;
+    if (cached->answered & bit) return (cached->held & bit) != 0;
+    // The text is the one these answers were found in (a text read again starts without any).
+    const std::uint64_t held = cached->answered & cached->held;
+    const std::uint64_t lacked = cached->answered & ~cached->held;
+    std::uint32_t firstAt = 0; // where the query first stands, or a place before it
+    bool holds = false;
+    if (held & m_holdingCurrent) {
+        holds = true;
+    } else if (!(lacked & m_heldByCurrent)) {
+        // Wherever the query stands, each remembered query it holds stands at its own place in
+        // it from there, so not before that one's first place in the text.
+        std::size_t from = 0;
+        for (std::uint64_t within = held & m_heldByCurrent; within; within &= within - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(within));
+            if (cached->firstAt[i] > m_placeInCurrent[i]) from = std::max<std::size_t>(from, cached->firstAt[i] - m_placeInCurrent[i]);
+        }
+        const std::size_t at = textFind(*cached->text, loweredQuery, from);
+        holds = at != std::string_view::npos;
+        if (holds) firstAt = static_cast<std::uint32_t>(at);
+    }
+    cached->answered |= bit;
+    if (holds) {
+        cached->held |= bit;
+        cached->firstAt[static_cast<std::size_t>(m_current)] = firstAt;
+    } else {
+        cached->held &= ~bit;
+    }
+    return holds;
 }
 
 } // namespace tovrin

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,16 +29,21 @@ namespace tovrin {
 // file changed by another program is seen within `trustedFor` of the change. Without a clock
 // every use is a round of its own and the search checks each file too.
 //
-// The last query asked of each file is remembered with its answer, so typing the same search
-// over an unchanged library searches nothing, and a query that holds the last one (a letter
-// typed) is searched only in the files that held the last one, while one that the last one
-// holds (a letter taken back) is searched only in the files that did not. Main thread only.
+// The last `rememberedQueries` queries are remembered with each file's answer to them and, where
+// the file held one, where in the text it first stood. So a query asked before (a letter taken
+// back, the same word typed again) searches nothing; a query that holds one the file lacked is
+// not searched in it, one held by a query the file held is not searched either; and a query
+// that holds one the file held (a letter typed) is searched only from where that one first
+// stood, less its place in the query. Main thread only.
 class SearchTextCache {
 public:
     // How long the search trusts a file checked on the disk: well over the pause between two
     // keystrokes, and short beside the time a person takes to edit a file in another program
     // and come back to search for it.
     static constexpr std::chrono::milliseconds trustedFor{2000};
+    // How many of the last queries each file's answers are kept for: more than a person types
+    // and takes back in one search.
+    static constexpr int rememberedQueries = 64;
 
     explicit SearchTextCache(const Clock* clock = nullptr) : m_clock(clock) {}
     SearchTextCache(const SearchTextCache&) = delete;
@@ -110,8 +116,12 @@ private:
         std::optional<std::string> original; // kept only for files asked for as written
         bool keepsOriginal = false;
         std::uint64_t version = 0;
-        std::optional<std::string> lastQuery;
-        bool lastAnswer = false;
+        // One bit for each remembered query: the ones this text was searched for (or its answer
+        // worked out), and of those the ones it holds; and where each held one first stands,
+        // or a place before it.
+        std::uint64_t answered = 0;
+        std::uint64_t held = 0;
+        std::array<std::uint32_t, rememberedQueries> firstAt{};
         bool present = false;      // a regular file when last checked
         std::uint64_t checkedIn = 0; // the round of checks it was last checked in
     };
@@ -127,6 +137,9 @@ private:
     using Node = std::pair<const std::string, Entry>;
     Entry* entry(const std::string& file, bool wantsOriginal = false, bool trusting = false, Node** node = nullptr);
     std::optional<bool> answer(Entry* cached, const std::string& loweredQuery);
+    // Makes `loweredQuery` the current query, remembered in a place of its own, and works out
+    // what the other remembered queries tell of it.
+    void prepare(const std::string& loweredQuery);
     void forget(const std::string& file);
     // The entry with its lower-cased text made.
     Entry* lowered(const std::string& file, bool trusting = false, Node** node = nullptr);
@@ -134,6 +147,18 @@ private:
     std::uint64_t round();
 
     std::unordered_map<std::string, Entry> m_entries;
+    struct Remembered {
+        std::optional<std::string> query;
+        std::uint64_t used = 0; // when it was last the current query
+    };
+    std::array<Remembered, rememberedQueries> m_remembered;
+    std::uint64_t m_queriesAsked = 0;
+    int m_current = -1; // the current query's place
+    // The remembered queries that hold the current one (a text holding one holds it), and the
+    // ones it holds (a text lacking one lacks it), with where each of those first stands in it.
+    std::uint64_t m_holdingCurrent = 0;
+    std::uint64_t m_heldByCurrent = 0;
+    std::array<std::uint32_t, rememberedQueries> m_placeInCurrent{};
     std::uint64_t m_reads = 0;
     std::uint64_t m_generation = 1; // moves whenever an entry goes, and every `Place` with it
     const Clock* m_clock;

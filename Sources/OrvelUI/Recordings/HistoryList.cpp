@@ -341,22 +341,23 @@ HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>&
                                .sizeHint()
                                .height();
     int top = 0;
-    for (const auto& day : groupedByDay(items)) {
+    m_items.reserve(items.size());
+    for (const auto& day : dayPlaces(items)) {
         Entry header;
-        header.header = qtText(dayLabel(day.day));
+        header.day = day.day;
         header.headerSpace = m_entries.empty() ? firstHeaderSpace : 28;
         header.top = top;
         header.height = header.headerSpace + headerLine + 4;
         top += header.height;
         m_entries.push_back(header);
-        for (const auto& item : day.items) {
+        for (const std::size_t item : day.items) {
             Entry row;
             row.item = m_items.size();
             row.top = top;
             row.height = HistoryRow::rowHeight;
             top += row.height;
             m_entries.push_back(row);
-            m_items.push_back(item);
+            m_items.push_back(items[item]);
         }
     }
     setFixedHeight(top);
@@ -457,7 +458,7 @@ void HistoryList::contextMenuEvent(QContextMenuEvent* event) {
 QStringList HistoryList::dayHeaders() const {
     QStringList headers;
     for (const auto& entry : m_entries)
-        if (!entry.item) headers << entry.header;
+        if (!entry.item) headers << qtText(dayLabel(entry.day));
     return headers;
 }
 
@@ -466,7 +467,7 @@ QWidget* HistoryList::make(const Entry& entry) {
     auto* box = new QWidget(this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(outset, entry.headerSpace, 0, 4);
-    boxLayout->addWidget(new ThemeText(entry.header, {12, FontStyle::Weight::medium}, Theme::secondaryInk, box,
+    boxLayout->addWidget(new ThemeText(qtText(dayLabel(entry.day)), {12, FontStyle::Weight::medium}, Theme::secondaryInk, box,
                                        Qt::PlainText));
     return box;
 }

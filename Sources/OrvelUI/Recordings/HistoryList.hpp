@@ -112,7 +112,9 @@ private:
         int height = 0;
         // A row's item, or none for a day header.
         std::optional<std::size_t> item;
-        QString header;
+        // A header's day, whose label is worked out when the header is made: a long history
+        // has a header for each of hundreds of days.
+        Date day{};
         int headerSpace = 0;
         QWidget* widget = nullptr;
     };

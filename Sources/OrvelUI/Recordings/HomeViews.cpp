@@ -319,9 +319,10 @@ void HomeView::rebuildSections() {
     // on that row of the list made again.
     const std::optional<KeyboardRow> focusedRow = keptList ? std::nullopt : keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    // The task list outlives a new layout of the home (a first resize to its width does one):
-    // made again it would read and parse every recording's notes again.
-    QWidget* keptTasks = searching ? nullptr : m_tasksBox;
+    // The task list outlives a new layout of the home (a first resize to its width does one)
+    // and a search, hidden while the search shows: made again it would read and parse every
+    // recording's notes again, when the search is emptied.
+    QWidget* keptTasks = m_tasksBox;
     if (keptTasks) column->removeWidget(keptTasks);
     if (keptList) column->removeWidget(keptList);
     // The list that goes gives up the keyboard quietly, as the one made again takes it back.
@@ -329,7 +330,7 @@ void HomeView::rebuildSections() {
         releaseKeyboardQuietly(*had);
     clearLayout(column);
     m_compactAgenda = m_heading = nullptr;
-    if (!keptTasks) m_tasks = m_tasksBox = nullptr;
+
     m_list = nullptr;
     m_empty = nullptr;
     if (m_model.recordingProblem) {
@@ -342,7 +343,8 @@ void HomeView::rebuildSections() {
         if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
     }
     if (keptTasks) {
-        column->addWidget(keptTasks);
+        if (searching) keptTasks->hide();
+        else column->addWidget(keptTasks);
     } else if (!searching && m_screens.taskList) {
         if ((m_tasks = m_screens.taskList(nullptr)))
             column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content, false));
@@ -366,6 +368,9 @@ void HomeView::rebuildSections() {
         addSection(column, m_empty, 0, 0);
     }
     column->addStretch(1);
+    // The kept task list shows again once the column holds everything below it: shown before,
+    // the column would be measured with its rows at the search's height, squeezed together.
+    if (keptTasks && !searching) keptTasks->show();
     // Measured where it shows: before the home is first shown its column has had no width of
     // its own yet, and every task row measured at a few points wide costs more than the rest of
     // the build. The column is measured at its first width, or when the home shows again.

@@ -84,7 +84,7 @@ public:
     EmptyHistory* emptyMessage() const { return m_empty; }
     bool showsAgendaPanel() const { return m_agendaPanel != nullptr; }
     bool showsCompactAgenda() const { return m_compactAgenda != nullptr; }
-    bool showsTasks() const { return m_tasks != nullptr; }
+    bool showsTasks() const { return m_tasksBox && !m_tasksBox->isHidden(); }
     bool showsHeading() const { return m_heading != nullptr; }
     HandoffToast* handoffToast() const { return m_toast; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -99,24 +100,60 @@ Date localStartOfDay(Date date) {
     return startOfDay(localFields(date));
 }
 
-std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items) {
-    std::map<Date, std::vector<HistoryItem>, std::greater<>> days;
+std::vector<HistoryDayPlaces> dayPlaces(const std::vector<HistoryItem>& items) {
     // A list holds many items of each day, and working out where a day starts (mktime) costs
     // several times more than reading a date's fields: it is done once for each calendar date.
-    std::map<std::pair<int, int>, Date> starts; // by year and day of the year
-    for (const auto& item : items) {
-        const std::tm local = localFields(item.date);
-        auto start = starts.find({local.tm_year, local.tm_yday});
-        if (start == starts.end())
-            start = starts.emplace(std::pair{local.tm_year, local.tm_yday}, startOfDay(local)).first;
-        days[start->second].push_back(item);
+    // Reading the fields is done once for each run of items in one plain day, too: a day of
+    // 24 hours that starts at midnight has no change of the clocks in it, so every moment from
+    // its start to the next day's is in it.
+    struct Day {
+        Date start{};
+        std::optional<Date> end; // known for a plain day
+    };
+    std::map<std::pair<int, int>, Day> known; // by year and day of the year
+    const Day* last = nullptr;
+    std::vector<Date> dayOf(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Date date = items[i].date;
+        if (!last || !last->end || date < last->start || date >= *last->end) {
+            const std::tm local = localFields(date);
+            auto found = known.find({local.tm_year, local.tm_yday});
+            if (found == known.end()) {
+                Day day{startOfDay(local), std::nullopt};
+                std::tm next = local;
+                ++next.tm_mday;
+                const Date nextStart = startOfDay(next);
+                const std::tm first = localFields(day.start);
+                if (nextStart - day.start == std::chrono::hours(24) && first.tm_hour == 0 && first.tm_min == 0 &&
+                    first.tm_sec == 0 && first.tm_yday == local.tm_yday && first.tm_year == local.tm_year)
+                    day.end = nextStart;
+                found = known.emplace(std::pair{local.tm_year, local.tm_yday}, day).first;
+            }
+            last = &found->second;
+        }
+        dayOf[i] = last->start;
     }
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // The newest day first, in a day the newest item first, items of equal date as given.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (dayOf[a] != dayOf[b]) return dayOf[a] > dayOf[b];
+        return items[a].date > items[b].date;
+    });
+    std::vector<HistoryDayPlaces> days;
+    for (const std::size_t i : order) {
+        if (days.empty() || days.back().day != dayOf[i]) days.push_back({dayOf[i], {}});
+        days.back().items.push_back(i);
+    }
+    return days;
+}
+
+std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items) {
     std::vector<HistoryDay> grouped;
-    grouped.reserve(days.size());
-    for (auto& [day, dayItems] : days) {
-        std::stable_sort(dayItems.begin(), dayItems.end(),
-                         [](const HistoryItem& a, const HistoryItem& b) { return a.date > b.date; });
-        grouped.push_back({day, std::move(dayItems)});
+    for (const auto& day : dayPlaces(items)) {
+        HistoryDay& copied = grouped.emplace_back(HistoryDay{day.day, {}});
+        copied.items.reserve(day.items.size());
+        for (const std::size_t i : day.items) copied.items.push_back(items[i]);
     }
     return grouped;
 }

@@ -67,4 +67,12 @@ Date localStartOfDay(Date date);
 // equal date in the order given.
 std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items);
 
+// The same days, each with the places of its items in `items`, for a list that copies them
+// once into a list of its own.
+struct HistoryDayPlaces {
+    Date day{};
+    std::vector<std::size_t> items;
+};
+std::vector<HistoryDayPlaces> dayPlaces(const std::vector<HistoryItem>& items);
+
 } // namespace tovrin
