@@ -229,10 +229,14 @@ TEST_F(HistoryDays, eachItemIsOnTheDayItsLocalDateNamesAcrossTheClocksChanges) {
             const HistoryItem& item = items[places[d].items[i]];
             EXPECT_EQ(item.title, grouped[d].items[i].title);
             EXPECT_EQ(dayOf(item.date), dayOf(places[d].day)) << item.title;
-            if (i > 0) EXPECT_GE(items[places[d].items[i - 1]].date, item.date) << item.title;
+            if (i > 0) {
+                EXPECT_GE(items[places[d].items[i - 1]].date, item.date) << item.title;
+            }
             ++placed;
         }
-        if (d > 0) EXPECT_GT(places[d - 1].day, places[d].day);
+        if (d > 0) {
+            EXPECT_GT(places[d - 1].day, places[d].day);
+        }
     }
     EXPECT_EQ(placed, items.size());
     std::set<std::pair<int, int>> days;

@@ -46,4 +46,10 @@ protected:
     Date base = Date(std::chrono::seconds(1'750'000'000));
 };
 
+// The fixture's library behind a recordings model.
+class RecordingsModelTest : public RecordingsFixture {
+protected:
+    RecordingsModel model{library, settings, live, queue, queue, folder / "ask-suggestions.json"};
+};
+
 } // namespace tovrin
