@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
 namespace tovrin {
@@ -51,7 +52,7 @@ TEST_F(HomeListsTest, theHomeListsOwnRecordingsThenOtherMembersEntries) {
 TEST_F(HomeListsTest, theKeptRecentListFollowsEveryChangeAndMakesOwnRowsOnlyAtAReading) {
     addOwn();
     const struct EnglishAgain {
-        ~EnglishAgain() { setLocalizationLookup(nullptr); }
+        ~EnglishAgain() { useInterfaceLanguage("en"); }
     } englishAgain;
     HomeLists::RecentList recent;
     // Each step: what changed, whether the list changes, and how many own rows have been made.
@@ -77,9 +78,7 @@ TEST_F(HomeListsTest, theKeptRecentListFollowsEveryChangeAndMakesOwnRowsOnlyAtAR
          },
          true, 9},
         {"the interface in another language",
-         [] {
-             setLocalizationLookup([](std::string_view key) { return std::string(key == "Me" ? "Yo" : key); });
-         },
+         [] { useInterfaceLanguage("es"); },
          true, 12},
     };
     for (const Step& step : steps) {
