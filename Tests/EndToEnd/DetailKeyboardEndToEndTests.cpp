@@ -114,22 +114,8 @@ std::string listed(const std::vector<std::vector<Stop>>& presses) {
     return all;
 }
 
-class DetailKeyboardEndToEnd : public OpenedRecordingTest {
+class DetailKeyboardEndToEnd : public OpenedRecordingOnItsOwnScreenTest {
 protected:
-    void SetUp() override {
-        OpenedRecordingTest::SetUp();
-        if (IsSkipped()) return;
-        if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
-        // A screen and a window manager of the test's own: its keys reach only its window.
-        m_display.emplace(1280, 720, folder / "xvfb");
-        if (const auto& missing = m_display->missing()) GTEST_SKIP() << *missing;
-        ASSERT_FALSE(m_display->name().empty()) << "Xvfb did not start: " << m_display->error();
-        std::filesystem::create_directories(folder / "openbox");
-        m_openbox.emplace(folder / "openbox", m_display->name());
-        if (const auto& missing = m_openbox->missing()) GTEST_SKIP() << *missing;
-        environment["DISPLAY"] = m_display->name();
-    }
-
     // A recording with its video, notes that hold decisions, tasks and a bug (so tasks can be
     // picked), and a transcript of two speakers whose names can be changed.
     void saveReview() {
@@ -244,8 +230,6 @@ protected:
         m_daemon.reset();
     }
 
-    std::optional<PrivateDisplay> m_display;
-    std::optional<ScopedOpenbox> m_openbox;
     std::unique_ptr<BackgroundProcess> m_daemon;
 };
 

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/PrivateDisplay.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -86,6 +90,28 @@ protected:
         daemon.signal(SIGTERM);
         EXPECT_EQ(daemon.wait(std::chrono::seconds(20)), 0) << daemon.error();
     }
+};
+
+// The same on a screen of the test's own, 1280x720 under openbox, so that the keys it sends
+// reach only its window. Skips without Xvfb, openbox or the X test extension.
+class OpenedRecordingOnItsOwnScreenTest : public OpenedRecordingTest {
+protected:
+    void SetUp() override {
+        OpenedRecordingTest::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
+        // A screen and a window manager of the test's own: its keys reach only its window.
+        m_display.emplace(1280, 720, folder / "xvfb");
+        if (const auto& missing = m_display->missing()) GTEST_SKIP() << *missing;
+        ASSERT_FALSE(m_display->name().empty()) << "Xvfb did not start: " << m_display->error();
+        std::filesystem::create_directories(folder / "openbox");
+        m_openbox.emplace(folder / "openbox", m_display->name());
+        if (const auto& missing = m_openbox->missing()) GTEST_SKIP() << *missing;
+        environment["DISPLAY"] = m_display->name();
+    }
+
+    std::optional<PrivateDisplay> m_display;
+    std::optional<ScopedOpenbox> m_openbox;
 };
 
 } // namespace tovrin

@@ -38,22 +38,8 @@ bool tellsFocus(const FocusAnnouncements::Announcement& each) {
     return each.event == "focus:" || each.event == "object:state-changed:focused";
 }
 
-class ScreenReaderFocusEndToEnd : public OpenedRecordingTest {
+class ScreenReaderFocusEndToEnd : public OpenedRecordingOnItsOwnScreenTest {
 protected:
-    void SetUp() override {
-        OpenedRecordingTest::SetUp();
-        if (IsSkipped()) return;
-        if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
-        // A screen and a window manager of the test's own: its keys reach only its window.
-        m_display.emplace(1280, 720, folder / "xvfb");
-        if (const auto& missing = m_display->missing()) GTEST_SKIP() << *missing;
-        ASSERT_FALSE(m_display->name().empty()) << "Xvfb did not start: " << m_display->error();
-        std::filesystem::create_directories(folder / "openbox");
-        m_openbox.emplace(folder / "openbox", m_display->name());
-        if (const auto& missing = m_openbox->missing()) GTEST_SKIP() << *missing;
-        environment["DISPLAY"] = m_display->name();
-    }
-
     void TearDown() override {
         if (m_daemon) stop(*m_daemon);
         m_daemon.reset();
@@ -161,8 +147,6 @@ protected:
 
     void openAndGoBack(const std::vector<std::string>& rows);
 
-    std::optional<PrivateDisplay> m_display;
-    std::optional<ScopedOpenbox> m_openbox;
     std::unique_ptr<BackgroundProcess> m_daemon;
     FocusAnnouncements m_heard;
 };

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
