@@ -233,6 +233,37 @@ protected:
     std::unique_ptr<BackgroundProcess> m_daemon;
 };
 
+// A recording shared with the team by keyboard from Share, and then no longer from the menu
+// beside it: each makes the button again for its new state, and the new button keeps the
+// keyboard on the half that did it, not the next control along.
+TEST_F(DetailKeyboardEndToEnd, shareAndStopSharingByKeyboardKeepTheKeyboardOnTheShareButton) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    ASSERT_EQ(setUpTestTeam(server, environment, "Ann Lee").exitCode, 0);
+    saveReview();
+    ASSERT_NO_FATAL_FAILURE(openReview());
+
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Share")) << where();
+    key("space");
+    EXPECT_TRUE(waitFor([this] { return at("push button", "Copy Link"); }, 60s))
+        << "after Share the keyboard is on " << where() << "\n" << m_daemon->error();
+    ASSERT_TRUE(pressUntil("Tab", "push button", "More ways to share")) << where();
+    key("space");
+    ASSERT_TRUE(pressUntil("Down", "menu item", "Stop Sharing")) << where();
+    key("Return");
+    const auto shareIsBack = [this] {
+        AtspiAccessible* share = findInDaemon([](AtspiAccessible* node) {
+            return takeText(atspi_accessible_get_name(node, nullptr)) == "Share";
+        });
+        if (share) g_object_unref(share);
+        return share != nullptr;
+    };
+    EXPECT_TRUE(waitFor(shareIsBack, 60s)) << "the recording is no longer shared\n" << m_daemon->error();
+    EXPECT_TRUE(at("push button", "More ways to share")) << "after Stop Sharing the keyboard is on " << where();
+}
+
 // A teammate's recordings in the Team list and in Shared with me: opened from their row by the
 // keyboard, Back shows the list again with the keyboard on that row, and it stays there once
 // the team's list has been fetched again behind it.

@@ -5,6 +5,7 @@
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
+#include <QApplication>
 #include <QMenu>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemePalette.hpp"
 
@@ -181,7 +183,19 @@ void RecordingDetailView::rebuildShareButton() {
     auto* button = new ShareButton(model.handoff, *m_services.settings, *m_services.keychain, std::move(options),
                                    m_trailing->parentWidget());
     if (m_share) {
+        // A share or stop-sharing done by keyboard makes the button again: the new one takes the
+        // keyboard on the same half before the old one goes, so it does not fall to the next
+        // control (and a screen reader hears no control in passing).
+        QWidget* focused = QApplication::focusWidget();
+        const bool onAction = focused && focused == m_share->actionHalf();
+        const bool onMenu = focused && focused == m_share->menuHalf();
         delete m_trailing->replaceWidget(m_share, button); // the old button's layout item is ours to free
+        if (onAction || onMenu) {
+            QAbstractButton* half = onAction && button->actionHalf() ? button->actionHalf() : button->menuHalf();
+            button->show();
+            KeyboardFocus::arrangeTabOrder(*this);
+            if (half) half->setFocus(Qt::OtherFocusReason);
+        }
         m_share->hide();
         m_share->deleteLater();
     } else {
